@@ -1,0 +1,48 @@
+// The dispatch table: one handler per request kind, keyed by class, group and code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "engine_state.h"
+#include "hrzserver/protocol.h"
+#include "hrzserver/wire.h"
+
+namespace hrzsrv {
+
+struct Context {
+  EngineState& engine;
+  SessionState& session;
+  sqlite3* db() { return session.db.get(); }
+  double Now() const;  // the server's time as a date number
+};
+
+struct Reply {
+  std::uint8_t status = protocol::kServerError;
+  std::optional<std::uint8_t> group;  // reply group; the request's when unset
+  wire::Bytes body;                   // empty, or fields and terminator
+  bool none = false;                  // one-way message: nothing is sent back
+
+  static Reply Status(std::uint8_t status) { return Reply{status, {}, {}, false}; }
+  static Reply With(std::uint8_t status, wire::BodyWriter& body) {
+    return Reply{status, {}, body.Finish(), false};
+  }
+  // kFailed with the reason as field 1.
+  static Reply Failure(std::string_view reason);
+  static Reply BadMessage() { return Status(protocol::kBadMessage); }
+};
+
+using Handler = Reply (*)(Context&, wire::BodyReader&);
+
+struct Route {
+  protocol::Kind kind;
+  bool beforeLogon;  // answered before a logon
+  Handler handler;
+};
+
+// The route of a kind, or null when there is none.
+const Route* FindRoute(std::uint8_t cls, std::uint8_t group, std::uint8_t code);
+
+}  // namespace hrzsrv
