@@ -1,0 +1,268 @@
+#include "xbomtree.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "ui_text.h"
+#include "xclidb.h"
+#include "xtree_model.h"
+
+using hrz::ui::XTreeNode;
+
+namespace {
+
+// Parents per level query: keeps each statement well inside one request field.
+constexpr size_t kParentsPerQuery = 3000;
+
+bool IsSqlName(std::string_view name) {
+  if (name.empty() || name.size() > 63) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+  });
+}
+
+}  // namespace
+
+// One child read from the store: which parent it belongs to and what the node shows.
+struct XBOMTree::Row {
+  int parentNid = 0;
+  int linkNid = -1;
+  int nid = -1;
+  std::string kind;
+  std::string code;
+  std::string name;
+  bool hasChildren = true;
+};
+
+const char* XBOMViewCache::GetViewFldByNo(tagXCliDB*, const char* bomTable, const char* itemTable,
+                                          int) {
+  if (bomTable != nullptr && itemTable != nullptr && hrz::ui::EqualsNoCase(bomTable, "UUSRBM") &&
+      hrz::ui::EqualsNoCase(itemTable, "UUSR")) {
+    return "CVWA";
+  }
+  return "";
+}
+
+XBOMTree::XBOMTree(QWidget* parent) : XTree(parent) {
+  SetAutoFreeNodeData(TRUE);
+}
+
+// The columns every load reads, for records joined to their links: link NID, the parent
+// it was asked for, record NID, kind, code, name, and whether the record has children of
+// its own in the tree's direction (under the expand filter when the leaf check is on).
+std::string XBOMTree::SelectRows(const char* near, const char* far) const {
+  const std::string& t = table_;
+  std::string link = t + "BM";
+  std::string leafFilter = checkLeafWithFilter_ && !filter_.empty() ? " and (" + filter_ + ")" : "";
+  // Below a node hang the links whose near end is its record; the far end is the child.
+  const char* childNear = type_ == 1 ? "NCID" : "NPID";
+  const char* childFar = type_ == 1 ? "NPID" : "NCID";
+  return "select " + link + ".NID, " + link + "." + near + ", " + t + ".NID, " + t + ".CSRC, " + t +
+         ".CCODE, " + t + ".CNAME, exists(select 1 from " + link + " K join " + t + " on " + t +
+         ".NID = K." + childFar + " where K." + childNear + " = " + link + "." + far + leafFilter +
+         ") from " + link + " join " + t + " on " + t + ".NID = " + link + "." + far;
+}
+
+bool XBOMTree::ReadRows(const std::string& sql, std::vector<Row>* rows) {
+  XCliGenRS rs(db_);
+  ++queries_;
+  if (!rs.Open(1, sql.c_str())) return false;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    Row row;
+    char text[256];
+    int hasChildren = 1;
+    rs.GetFieldValue(0, XCLI_TYPE_INT32, &row.linkNid, 4);
+    rs.GetFieldValue(1, XCLI_TYPE_INT32, &row.parentNid, 4);
+    rs.GetFieldValue(2, XCLI_TYPE_INT32, &row.nid, 4);
+    if (rs.GetFieldValue(3, XCLI_TYPE_TEXT, text, sizeof text)) row.kind = text;
+    if (rs.GetFieldValue(4, XCLI_TYPE_TEXT, text, sizeof text)) row.code = text;
+    if (rs.GetFieldValue(5, XCLI_TYPE_TEXT, text, sizeof text)) row.name = text;
+    rs.GetFieldValue(6, XCLI_TYPE_INT32, &hasChildren, 4);
+    row.hasChildren = hasChildren != 0;
+    rows->push_back(std::move(row));
+  }
+  rs.Close();
+  return true;
+}
+
+bool XBOMTree::ReadRoots(int nid, std::vector<Row>* rows) {
+  const std::string link = table_ + "BM";
+  if (nid < 0) {
+    // The top of the organisation: records linked below parent 0.
+    return ReadRows(
+        SelectRows("NPID", "NCID") + " where " + link + ".NPID <= 0 order by " + link + ".NID",
+        rows);
+  }
+  // A root given by NID is one record, whatever its links: read it through its first link
+  // (or none) and keep the link unknown, since it may hang in several places.
+  std::string sql = SelectRows("NPID", "NCID");
+  size_t from = sql.rfind(" from ");
+  sql = sql.substr(0, from) + " from " + table_ + " left join " + link + " on " + link +
+        ".NID = (select min(NID) from " + link + " where " + link + ".NCID = " + table_ +
+        ".NID) where " + table_ + ".NID = " + std::to_string(nid);
+  if (!ReadRows(sql, rows)) return false;
+  for (Row& row : *rows) {
+    row.linkNid = -1;
+    row.hasChildren = true;  // without a link the query cannot tell; expanding will
+  }
+  return true;
+}
+
+bool XBOMTree::ReadChildren(const std::string& parentList, std::vector<Row>* rows) {
+  const std::string link = table_ + "BM";
+  // Down the tree a child hangs below its parent; where used, the roles swap.
+  const char* near = type_ == 1 ? "NCID" : "NPID";
+  const char* far = type_ == 1 ? "NPID" : "NCID";
+  std::string sql =
+      SelectRows(near, far) + " where " + link + "." + near + " in (" + parentList + ")";
+  if (!filter_.empty()) sql += " and (" + filter_ + ")";
+  return ReadRows(sql + " order by " + link + "." + near + ", " + link + ".NID", rows);
+}
+
+// Adds the rows as children of parent (the top level when parent is the model's root);
+// a record that is already an ancestor of parent becomes a leaf so a loop in the links
+// cannot grow the tree forever. Returns the number added.
+int XBOMTree::AddRows(XTreeNode* parent, std::vector<Row>::const_iterator first,
+                      std::vector<Row>::const_iterator last) {
+  std::vector<std::unique_ptr<XTreeNode>> nodes;
+  nodes.reserve(last - first);
+  for (auto row = first; row != last; ++row) {
+    auto node = std::make_unique<XTreeNode>();
+    node->text = row->name.empty() ? row->code : row->name + " (" + row->code + ")";
+    // Keys must survive a reload: the link row, or the record for a root without one.
+    node->key = row->linkNid > 0 ? (std::int64_t{row->linkNid} << 32)
+                                 : std::int64_t{static_cast<std::uint32_t>(row->nid)};
+    auto* data = static_cast<XBOMNodeData*>(std::calloc(1, sizeof(XBOMNodeData)));
+    data->tag = XBOM_NODE_TAG;
+    data->nid = row->nid;
+    data->linkNid = row->linkNid;
+    hrz::ui::CopyToBuffer(data->kind, sizeof data->kind, row->kind);
+    node->data = data;
+    bool loop = false;
+    for (XTreeNode* up = parent; up != nullptr && up->data != nullptr; up = up->parent) {
+      if (static_cast<XBOMNodeData*>(up->data)->nid == row->nid) loop = true;
+    }
+    node->loaded = loop || !row->hasChildren;
+    nodes.push_back(std::move(node));
+  }
+  int added = static_cast<int>(nodes.size());
+  parent->loaded = true;
+  Model()->AppendChildren(parent, std::move(nodes));
+  return added;
+}
+
+int XBOMTree::AddRootNode(const char* table, int nid, BOOL replace) {
+  if (db_ == nullptr || table == nullptr || !IsSqlName(table)) return -1;
+  table_ = table;
+  rootNid_ = nid;
+  if (replace) ClearNodes();
+  std::vector<Row> rows;
+  if (!ReadRoots(nid, &rows) || rows.empty()) return -1;
+  XTreeNode* top = Model()->Root();
+  size_t before = top->children.size();
+  AddRows(top, rows.begin(), rows.end());
+  return IndexOf(top->children[before].get());
+}
+
+BOOL XBOMTree::LoadChildNodes(int node) {
+  XTreeNode* n = NodeAt(node);
+  const XBOMNodeData* data = GetBOMNodeData(node);
+  if (n == nullptr) return FALSE;
+  if (data == nullptr || db_ == nullptr) return XTree::LoadChildNodes(node);
+  std::vector<Row> rows;
+  if (!ReadChildren(std::to_string(data->nid), &rows)) return FALSE;
+  AddRows(n, rows.begin(), rows.end());
+  return TRUE;
+}
+
+BOOL XBOMTree::LoadLevel(const std::vector<XTreeNode*>& level) {
+  if (db_ == nullptr) return XTree::LoadLevel(level);
+  // Every node of the level whose children are not loaded yet, by record NID.
+  std::map<int, std::vector<XTreeNode*>> waiting;
+  for (XTreeNode* n : level) {
+    if (!n->loaded && n->data != nullptr) {
+      waiting[static_cast<XBOMNodeData*>(n->data)->nid].push_back(n);
+    }
+  }
+  std::vector<Row> rows;
+  std::string list;
+  size_t inList = 0;
+  for (auto it = waiting.begin(); it != waiting.end(); ++it) {
+    if (!list.empty()) list += ',';
+    list += std::to_string(it->first);
+    if (++inList == kParentsPerQuery || std::next(it) == waiting.end()) {
+      if (!ReadChildren(list, &rows)) return FALSE;
+      list.clear();
+      inList = 0;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.parentNid < b.parentNid; });
+  for (auto& [nid, nodes] : waiting) {
+    auto first = std::partition_point(rows.begin(), rows.end(),
+                                      [&](const Row& r) { return r.parentNid < nid; });
+    auto last =
+        std::partition_point(first, rows.end(), [&](const Row& r) { return r.parentNid == nid; });
+    for (XTreeNode* n : nodes) AddRows(n, first, last);
+  }
+  return TRUE;
+}
+
+BOOL XBOMTree::Refresh(int node) {
+  if (node >= 0) {
+    if (!DeleteNode(node, TRUE, FALSE)) return FALSE;
+    return ExpandChildNodes(node) || GetChildNodesCount(node) == 0;
+  }
+  int focus = GetFocusNode();
+  XNodeHandle handle = focus >= 0 ? GetNodeHandle(focus) : 0;
+  if (AddRootNode(table_.c_str(), rootNid_, TRUE) < 0) return FALSE;
+  Expand(0);
+  // Follow the old focus down as far as its path still exists.
+  int found = handle != 0 ? ExpandToNode(handle) : -1;
+  SetFocusNode(found >= 0 ? found : 0, FALSE, TRUE);
+  return TRUE;
+}
+
+const XBOMNodeData* XBOMTree::GetBOMNodeData(int node) const {
+  auto* data = static_cast<const XBOMNodeData*>(GetNodeData(node));
+  return data != nullptr && data->tag == XBOM_NODE_TAG ? data : nullptr;
+}
+
+int XBOMTree::GetBITM_NID(int node, char* kind) const {
+  const XBOMNodeData* data = GetBOMNodeData(node);
+  if (data == nullptr) {
+    if (kind != nullptr) kind[0] = '\0';
+    return -1;
+  }
+  if (kind != nullptr) hrz::ui::CopyToBuffer(kind, sizeof data->kind, data->kind);
+  return data->nid;
+}
+
+int XBOMTree::GetBBOM_NID(int node) const {
+  const XBOMNodeData* data = GetBOMNodeData(node);
+  return data != nullptr ? data->linkNid : -1;
+}
+
+BOOL XBOMTree::GetTextByOrgFld(int node, const char* field, char* buffer, int capacity) const {
+  const XBOMNodeData* data = GetBOMNodeData(node);
+  if (data == nullptr || field == nullptr || db_ == nullptr || !IsSqlName(field)) return FALSE;
+  std::string_view f(field);
+  size_t dot = f.find('.');
+  std::string table(dot == std::string_view::npos ? std::string_view(table_) : f.substr(0, dot));
+  std::string column(dot == std::string_view::npos ? f : f.substr(dot + 1));
+  int key;
+  if (hrz::ui::EqualsNoCase(table, table_)) {
+    key = data->nid;
+  } else if (hrz::ui::EqualsNoCase(table, table_ + "BM")) {
+    key = data->linkNid;
+  } else {
+    return FALSE;
+  }
+  std::string sql = "select " + column + " from " + table + " where NID = " + std::to_string(key);
+  XCliGenRS rs(db_);
+  if (!rs.Open(1, sql.c_str()) || rs.IsEOF()) return FALSE;
+  return rs.GetFieldValue(0, XCLI_TYPE_TEXT, buffer, capacity);
+}
