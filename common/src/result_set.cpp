@@ -1,5 +1,6 @@
 #include "hrzcommon/result_set.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -59,8 +60,13 @@ void ResultSetWriter::AddColumn(std::string_view name) {
 }
 
 void ResultSetWriter::AddCell(protocol::CellType type, std::string_view text) {
-  rows_.push_back(static_cast<char>(type));
-  AppendText(&rows_, text);
+  // One growth for the whole cell: a large result has millions of them.
+  const std::size_t at = rows_.size();
+  rows_.resize(at + 5 + text.size());
+  char* cell = rows_.data() + at;
+  cell[0] = static_cast<char>(type);
+  WriteInt32(reinterpret_cast<std::uint8_t*>(cell + 1), static_cast<std::int32_t>(text.size()));
+  if (!text.empty()) std::memcpy(cell + 5, text.data(), text.size());
 }
 
 void ResultSetWriter::EndRow() {
