@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -78,17 +79,37 @@ BENCHMARK(BM_Sqlite_RootAndItsChildren)->Unit(benchmark::kMillisecond);
 //
 // Each load is timed beside its floor in the same iterations: both tables scanned in one
 // read transaction, joined in memory and a lazy model's nodes filled, plainly on SQLite.
-// Times include tearing the tree down. Peaks, the resident memory's growth, come from one
-// more run of each after the timed ones: returning freed memory to the system before each
-// run would slow the timed runs with page faults.
+// Times include tearing the tree down. Beside the ratios of elapsed time, cpu_ratio_to_*
+// compares the processor time of the whole process (the in-process server included), which
+// a busy machine disturbs less. Peaks, the resident memory's growth, come from one more run
+// of each after the timed ones: returning freed memory to the system before each run would
+// slow the timed runs with page faults.
 
 using Clock = std::chrono::steady_clock;
 
+// Elapsed and processor seconds of one piece of work.
+struct Took {
+  double wall = 0;
+  double cpu = 0;
+  Took& operator+=(const Took& other) {
+    wall += other.wall;
+    cpu += other.cpu;
+    return *this;
+  }
+};
+
+double ProcessCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 template <typename Work>
-double Seconds(Work&& work) {
+Took Measure(Work&& work) {
+  const double cpu = ProcessCpuSeconds();
   const Clock::time_point start = Clock::now();
   work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessCpuSeconds() - cpu};
 }
 
 template <typename Work>
@@ -102,7 +123,7 @@ long long Peak(Work&& work) {
 struct Floor {
   const char* name;
   std::function<long long(hrzbench::PlainTree*)> fill;
-  double seconds = 0;
+  Took took = {};
   long long nodes = 0;
 };
 
@@ -122,19 +143,19 @@ Floor SubtreeReads(const char* name, int nid) {
 // reports them with their ratios; the first floor also gets the peak memory's ratio.
 template <typename Load>
 void TreeBesideFloors(benchmark::State& state, Load&& load, std::vector<Floor> floors) {
-  double tree = 0;
+  Took tree;
   int nodes = 0;
   long long queries = 0;
   for (auto _ : state) {
-    const double took = Seconds([&] { load(&nodes, &queries); });
+    const Took took = Measure([&] { load(&nodes, &queries); });
     for (Floor& floor : floors) {
-      floor.seconds += Seconds([&] {
+      floor.took += Measure([&] {
         hrzbench::PlainTree filled;
         floor.nodes = floor.fill(&filled);
       });
     }
     tree += took;
-    state.SetIterationTime(took);
+    state.SetIterationTime(took.wall);
   }
   for (const Floor& floor : floors) {
     if (floor.nodes != nodes) state.SkipWithError("a floor filled another number of nodes");
@@ -149,8 +170,9 @@ void TreeBesideFloors(benchmark::State& state, Load&& load, std::vector<Floor> f
   state.counters["queries"] = static_cast<double>(queries);
   for (const Floor& floor : floors) {
     const std::string name = floor.name;
-    state.counters[name + "_ms"] = floor.seconds / iterations * 1e3;
-    state.counters["ratio_to_" + name] = tree / floor.seconds;
+    state.counters[name + "_ms"] = floor.took.wall / iterations * 1e3;
+    state.counters["ratio_to_" + name] = tree.wall / floor.took.wall;
+    state.counters["cpu_ratio_to_" + name] = tree.cpu / floor.took.cpu;
   }
   state.counters["peak_mb"] = static_cast<double>(treePeak) / (1 << 20);
   state.counters["floor_peak_mb"] = static_cast<double>(floorPeak) / (1 << 20);

@@ -1,5 +1,6 @@
 #include "hrzcommon/result_set.h"
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -54,27 +55,49 @@ class PayloadReader {
 }  // namespace
 
 void ResultSetWriter::AddColumn(std::string_view name) {
-  AppendText(&names_, name);
+  AppendText(&payload_, name);
   ++columns_;
 }
 
+void ResultSetWriter::StartRows() {
+  rowsAt_ = payload_.size();
+  payload_.append(4, '\0');
+}
+
 void ResultSetWriter::AddCell(protocol::CellType type, std::string_view text) {
-  rows_.push_back(static_cast<char>(type));
-  AppendText(&rows_, text);
+  if (rowsAt_ == 0) StartRows();
+  // One growth for the whole cell: a large result has millions of them.
+  const std::size_t at = payload_.size();
+  payload_.resize(at + 5 + text.size());
+  char* cell = payload_.data() + at;
+  cell[0] = static_cast<char>(type);
+  WriteInt32(reinterpret_cast<std::uint8_t*>(cell + 1), static_cast<std::int32_t>(text.size()));
+  if (!text.empty()) std::memcpy(cell + 5, text.data(), text.size());
 }
 
 void ResultSetWriter::EndRow() {
+  if (rowsAt_ == 0) StartRows();
   ++rowCount_;
 }
 
-std::string ResultSetWriter::Finish() const {
-  std::string payload;
-  payload.reserve(8 + names_.size() + rows_.size());
-  AppendU32(&payload, columns_);
-  payload += names_;
-  AppendU32(&payload, rowCount_);
-  payload += rows_;
+void ResultSetWriter::WriteCounts(std::string* payload, std::size_t rowsAt) const {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(payload->data());
+  WriteInt32(bytes, static_cast<std::int32_t>(columns_));
+  WriteInt32(bytes + rowsAt, static_cast<std::int32_t>(rowCount_));
+}
+
+std::string ResultSetWriter::Finish() const& {
+  std::string payload = payload_;
+  const std::size_t rowsAt = rowsAt_ != 0 ? rowsAt_ : payload.size();
+  if (rowsAt_ == 0) payload.append(4, '\0');
+  WriteCounts(&payload, rowsAt);
   return payload;
+}
+
+std::string ResultSetWriter::Finish() && {
+  if (rowsAt_ == 0) StartRows();
+  WriteCounts(&payload_, rowsAt_);
+  return std::move(payload_);
 }
 
 bool DecodeResultSet(std::string payload, ResultSet* out) {

@@ -1,6 +1,7 @@
 #include "client_statement.h"
 
 #include <cctype>
+#include <charconv>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -194,6 +195,15 @@ protocol::CellType CellTypeOf(int sqliteType) {
 void AppendRow(sqlite3_stmt* s, int columns, wire::ResultSetWriter* result) {
   for (int c = 0; c < columns; ++c) {
     const protocol::CellType cell = CellTypeOf(sqlite3_column_type(s, c));
+    if (cell == protocol::kCellInteger) {
+      // Written here: SQLite would turn the cell into text in place, allocating for it.
+      char digits[24];
+      const auto written =
+          std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(s, c));
+      result->AddCell(cell,
+                      std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+      continue;
+    }
     const void* data =
         cell == protocol::kCellBlob ? sqlite3_column_blob(s, c) : sqlite3_column_text(s, c);
     const std::size_t size = data ? static_cast<std::size_t>(sqlite3_column_bytes(s, c)) : 0;

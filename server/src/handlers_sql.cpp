@@ -1,6 +1,7 @@
 // Client SQL: the query and execute requests. The statement runs on the session's store
 // (client_statement.h); these read its text and write the reply.
 #include <optional>
+#include <utility>
 
 #include "client_statement.h"
 #include "handlers.h"
@@ -29,7 +30,7 @@ Reply Query(Context& context, wire::BodyReader& in) {
   const ClientSqlOutcome outcome = RunClientSql(context, sql, &result);
   if (outcome.status != protocol::kOk) return NotDone(outcome);
   wire::BodyWriter body;
-  body.PutLong(result.Finish());
+  body.PutLong(std::move(result).Finish());
   return Reply::With(protocol::kOk, body);
 }
 

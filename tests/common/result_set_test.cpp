@@ -57,6 +57,34 @@ TEST(ResultSetTest, EmptyResultsReadBack) {
   EXPECT_TRUE(set.names.empty());
 }
 
+// Finishing a writer that is done with hands over the same payload that a copy gives, with
+// or without columns and rows, and a copy leaves the writer as it was.
+TEST(ResultSetTest, AFinishedWriterHandsOverWhatACopyGives) {
+  const struct {
+    const char* name;
+    int columns;
+    int rows;
+  } cases[] = {{"empty", 0, 0}, {"columns only", 2, 0}, {"rows", 2, 3}};
+  for (const auto& c : cases) {
+    wire::ResultSetWriter writer;
+    for (int column = 0; column < c.columns; ++column)
+      writer.AddColumn("C" + std::to_string(column));
+    for (int row = 0; row < c.rows; ++row) {
+      for (int column = 0; column < c.columns; ++column) {
+        writer.AddCell(p::kCellInteger, std::to_string(row * 10 + column));
+      }
+      writer.EndRow();
+    }
+    const std::string copy = writer.Finish();
+    EXPECT_EQ(writer.Finish(), copy) << c.name;
+    wire::ResultSet set;
+    ASSERT_TRUE(wire::DecodeResultSet(copy, &set)) << c.name;
+    EXPECT_EQ(set.names.size(), static_cast<size_t>(c.columns)) << c.name;
+    EXPECT_EQ(set.RowCount(), static_cast<size_t>(c.rows)) << c.name;
+    EXPECT_EQ(std::move(writer).Finish(), copy) << c.name;
+  }
+}
+
 TEST(ResultSetTest, MalformedPayloadsAreRefused) {
   const std::string oneColumn = U32(1) + U32(1) + "N";
   const struct {

@@ -93,6 +93,27 @@ TEST_P(RecordSetTest, IntegersReadWholeOrNotAtAll) {
   }
 }
 
+// An integer cell travels as the digits the store itself would write, down to the ends of
+// the 64-bit range; real and text cells are left as they are.
+TEST_P(RecordSetTest, IntegerCellsReadAsTheirDigits) {
+  Connection db = LogonAs("adm", kAdminPassword);
+  const struct {
+    const char* expression;
+    const char* text;
+  } cases[] = {
+      {"0", "0"},
+      {"-7", "-7"},
+      {"2147483648", "2147483648"},
+      {"9223372036854775807", "9223372036854775807"},
+      {"-9223372036854775807 - 1", "-9223372036854775808"},
+      {"NID from UUSR where CCODE = 'alice'", "308"},
+      {"'007'", "007"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QueryText(db.get(), std::string("select ") + c.expression), c.text) << c.expression;
+  }
+}
+
 // Counts, states, NIDs, limits and the day of the last password change are whole numbers:
 // they read back without a fraction, whatever form the number was written in.
 TEST_P(RecordSetTest, WholeNumberColumnsReadBackWithoutAFraction) {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QTreeView>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -272,6 +273,33 @@ TEST_F(XBOMTreeTest, SubtreesExpandedInAnyOrderGiveTheWholeTreesOrder) {
     tree_.GetNodeText(n, text, sizeof text);
     fresh.GetNodeText(n, freshText, sizeof freshText);
     EXPECT_STREQ(text, freshText) << n;
+  }
+}
+
+// Children come in the order they were linked, not in the order of their NIDs: two
+// departments linked below Engineering, the later NID first, keep that order however the
+// level is read.
+TEST_F(XBOMTreeTest, ChildrenFollowTheirLinksOrderWhateverTheirNids) {
+  constexpr int kEngineering = 301;
+  Exec(
+      "insert into UUSR(NID, CCODE, CNAME, CSRC) values (5001, 'LATER', '', 'UDEPT'), "
+      "(5000, 'EARLIER', '', 'UDEPT')");
+  Exec("insert into UUSRBM(NPID, NCID, CVWA) values (301, 5001, 'T')");
+  Exec("insert into UUSRBM(NPID, NCID, CVWA) values (301, 5000, 'T')");
+  const std::vector<std::string> expected{"MECH", "erin", "grace", "LATER", "EARLIER"};
+  const struct {
+    const char* load;
+    std::function<bool(int)> expand;
+  } loads[] = {
+      {"expanding Engineering", [&](int eng) { return tree_.Expand(eng) != FALSE; }},
+      {"everything below Engineering", [&](int eng) { return tree_.ExpandAll(eng) == 1; }},
+      {"the whole organisation", [&](int) { return tree_.ExpandAll(0) == 1; }},
+  };
+  for (const auto& load : loads) {
+    ASSERT_EQ(tree_.AddRootNode("UUSR", -1, TRUE), 0);
+    ASSERT_TRUE(tree_.Expand(0));
+    ASSERT_TRUE(load.expand(NodesOf(kEngineering).at(0))) << load.load;
+    EXPECT_EQ(ChildCodes(NodesOf(kEngineering).at(0)), expected) << load.load;
   }
 }
 

@@ -44,13 +44,21 @@ class ResultSetWriter {
   void AddCell(protocol::CellType type, std::string_view text);
   void EndRow();
   // Bytes of the rows so far, for a caller that bounds the result.
-  std::size_t RowBytes() const { return rows_.size(); }
-  std::string Finish() const;
+  std::size_t RowBytes() const { return rowsAt_ == 0 ? 0 : payload_.size() - rowsAt_ - 4; }
+  std::string Finish() const&;
+  // The same, handing over the payload built so far instead of copying it.
+  std::string Finish() &&;
 
  private:
-  std::string names_;
+  void StartRows();
+  // Writes both counts into payload, whose row count lies at rowsAt.
+  void WriteCounts(std::string* payload, std::size_t rowsAt) const;
+
+  // The payload as it grows: the column count's place, the names, then once the rows start
+  // the row count's place and the cells.
+  std::string payload_ = std::string(4, '\0');
   std::uint32_t columns_ = 0;
-  std::string rows_;
+  std::size_t rowsAt_ = 0;  // where the row count goes; 0 until the rows start
   std::uint32_t rowCount_ = 0;
 };
 

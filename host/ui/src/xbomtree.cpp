@@ -139,7 +139,14 @@ bool XBOMTree::ReadChildren(const std::string& parentList, Rows* rows) {
   std::string sql =
       SelectRows(near, far) + " where " + link + "." + near + " in (" + parentList + ")";
   if (!filter_.empty()) sql += " and (" + filter_ + ")";
-  return ReadRows(sql + " order by " + link + "." + near + ", " + link + ".NID", rows);
+  // Ordered here rather than by the store: its sorter cost more than the rest of the read.
+  const size_t first = rows->rows.size();
+  if (!ReadRows(sql, rows)) return false;
+  std::sort(rows->rows.begin() + static_cast<std::ptrdiff_t>(first), rows->rows.end(),
+            [](const Row& a, const Row& b) {
+              return a.parentNid != b.parentNid ? a.parentNid < b.parentNid : a.linkNid < b.linkNid;
+            });
+  return true;
 }
 
 // Adds the rows as children of parent (the top level when parent is the model's root);
@@ -291,7 +298,7 @@ BOOL XBOMTree::LoadLevel(const std::vector<XTreeNode*>& level) {
       inList = 0;
     }
   }
-  // The rows arrive ordered by parent: each query orders them so, and the chunks go in
+  // The rows arrive ordered by parent: each read sorts its own, and the chunks go in
   // ascending parent order.
   for (auto& [parentNid, nodes] : waiting) {
     const auto nid = parentNid;  // clang 14 cannot capture a structured binding
