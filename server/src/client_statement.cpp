@@ -51,7 +51,12 @@ class ClientStatement {
   };
   bool Prepare(const std::string& sql);
   bool CheckWrites();
+  // A brief run writes no audit: it gives up, and the run on a worker refuses and audits.
   void AuditRefusal(std::string_view table, std::int64_t target, std::string_view reason) {
+    if (context_.session.brief) {
+      context_.session.gaveUp = true;
+      return;
+    }
     AuditClientSqlRefusal(context_, sql_, table, target, reason);
   }
 
@@ -106,6 +111,10 @@ bool ClientStatement::Prepare(const std::string& sql) {
 bool ClientStatement::CheckWrites() {
   ClientSqlGuard& guard = context_.session.sqlGuard;
   if (sqlite3_stmt_readonly(stmt_.get()) && guard.Writes().empty()) return true;
+  if (context_.session.brief) {
+    context_.session.gaveUp = true;  // a write waits for the writers' turn
+    return false;
+  }
   StoreDb& db = context_.db();
   const Rights rights = RightsOf(db, context_.session);
   for (const StatementWrite& write : guard.Writes()) {

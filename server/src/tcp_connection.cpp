@@ -1,6 +1,7 @@
 #include "tcp_connection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "hrzcommon/protocol.h"
 #include "hrzcommon/wire.h"
@@ -132,6 +133,14 @@ void Connection::Dispatch(Bytes frame, bool oneWay) {
     return WriteReply(StatusReply(frame, p::kServerBusy, body.Finish()), true);
   }
   busy_ = true;
+  // A brief read is answered here on the strand: no hand-over to a worker and back. A
+  // one-way message would go on to the next frame at once, so it always takes a worker.
+  if (!oneWay) {
+    if (std::optional<Session::Outcome> outcome = session_->AnswerAtOnce(frame)) {
+      Answered(std::move(*outcome));
+      return ReadMore();
+    }
+  }
   asio::thread_pool& pool =
       session_->WaitsOnPasswordHash(frame) ? shared_.passwordWorkers : shared_.workers;
   asio::post(pool, [self = shared_from_this(), frame = std::move(frame), oneWay] {

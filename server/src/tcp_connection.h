@@ -1,6 +1,7 @@
 // One client connection of the TCP server. All its state lives on its strand; requests run
 // on the server's workers, one at a time, and while one runs the connection only listens
-// for the client going away, which stops the request's statement.
+// for the client going away, which stops the request's statement. A brief read is answered
+// on the strand itself (Session::AnswerAtOnce).
 #pragma once
 
 #include <array>
