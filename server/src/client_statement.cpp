@@ -15,6 +15,9 @@ namespace {
 
 // The audit log keeps the start of a refused statement.
 constexpr std::size_t kAuditedSql = 1000;
+// A brief run (SessionState::brief) that gathers more than this gives up: copying a large
+// result is no work for a thread that must not wait.
+constexpr std::size_t kBriefResultBytes = 64 * 1024;
 
 bool OnlyBlanks(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
@@ -244,6 +247,11 @@ ClientSqlOutcome RunSqliteClientSql(Context& context, const std::string& sql,
     }
     onRow = [&, columns](sqlite3_stmt* row, std::string* stop) {
       AppendRow(row, columns, result);
+      if (context.session.brief && result->RowBytes() > kBriefResultBytes) {
+        context.session.gaveUp = true;
+        *stop = "more than a brief result";
+        return false;
+      }
       if (result->RowBytes() <= protocol::kMaxResultPayload) return true;
       tooLarge = true;
       *stop = "result too large";

@@ -51,6 +51,9 @@ TEST_F(EngineTest, OnlyBriefReadsAreAnsweredAtOnceAndDeclinedOnesChangeNothing) 
        SqlBody("with recursive c(x) as (select 1 union all select x + 1 from c "
                "where x < 1000000) select count(*) from c"),
        false, p::kOk, 0},
+      {"a result larger than a moment", bob.get(), p::kQuery,
+       SqlBody(OnPostgres() ? "select repeat('0', 100000)" : "select zeroblob(100000)"), false,
+       p::kOk, 0},
       {"an execute", bob.get(), p::kExecute, SqlBody("select 1"), false, p::kOk, 0},
       {"the server's time", bob.get(), p::kServerTime, {}, false, p::kOk, 0},
   };
