@@ -41,7 +41,9 @@ TEST_F(EngineTest, OnlyBriefReadsAreAnsweredAtOnceAndDeclinedOnesChangeNothing) 
   } cases[] = {
       {"select 1", bob.get(), p::kQuery, SqlBody("select 1"), true, p::kOk, 0},
       {"a key lookup", bob.get(), p::kQuery, SqlBody(name), true, p::kOk, 0},
-      {"SQL that does not prepare", bob.get(), p::kQuery, SqlBody("selec 1"), true, p::kFailed, 0},
+      // The PostgreSQL store refuses and audits what its check cannot read.
+      {"SQL that does not prepare", bob.get(), p::kQuery, SqlBody("selec 1"), true, p::kFailed,
+       OnPostgres() ? 1 : 0},
       {"a malformed body", bob.get(), p::kQuery, Bytes{7}, true, p::kBadMessage, 0},
       {"a refused read", bob.get(), p::kQuery, SqlBody("select CHASH from SRV_PASSWORD"), false,
        p::kFailed, 1},
