@@ -35,12 +35,16 @@ constexpr const char* kUsage =
     "  serve --store PATH [--listen HOST:PORT] [--plain] [--max-connections N]\n"
     "        [--idle-before-logon SECONDS] [--idle-after-logon SECONDS]\n"
     "        [--statement-limit SECONDS] [--workers N]\n"
+    "        [--heartbeat SECONDS] [--heartbeat-grace SECONDS]\n"
     "        Answer clients over TLS (default 127.0.0.1:7400) until interrupted; they\n"
     "        connect with the location tcp://HOST:PORT and pin the certificate whose\n"
     "        fingerprint is printed at the start. --plain serves plain TCP instead, on a\n"
     "        loopback address only (location tcp+plain://HOST:PORT), for tests and\n"
     "        measurements. Defaults: 256 connections, 10 s of silence before a logon and\n"
-    "        no limit after it, 30 s for a statement, 8 workers.\n"
+    "        no limit after it, 30 s for a statement, 8 workers. Servers sharing one\n"
+    "        store note that they run every --heartbeat (15 s); one silent for longer\n"
+    "        than --heartbeat-grace (60 s, at least twice the beat) has gone, and its\n"
+    "        users are offline.\n"
     "  backup --store PATH --to FILE\n"
     "        Copy a store to the new file FILE while servers keep using it; the copy is\n"
     "        checked and readable by its owner only. An existing FILE is never overwritten.\n"
@@ -113,6 +117,13 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       ok = ParseSeconds(value, &options->server.idleAfterLogon);
     } else if (arg == "--statement-limit") {
       ok = ParseSeconds(value, &options->limits.statementTimeLimit);
+    } else if (arg == "--heartbeat") {
+      ok = ParseSeconds(value, &options->limits.heartbeat.interval) &&
+           options->limits.heartbeat.interval.count() > 0;
+    } else if (arg == "--heartbeat-grace") {
+      int seconds = 0;
+      ok = ParseCount(value, &seconds);
+      options->limits.heartbeat.grace = std::chrono::seconds(seconds);
     } else if (arg == "--to") {
       options->backupTarget = value;
     } else if (arg == "--log-level") {
@@ -224,6 +235,12 @@ int Serve(Options options) {
     return 2;
   }
   server.port = static_cast<std::uint16_t>(port);
+  // A grace of less than two beats takes a server that is a moment late for gone.
+  const hrzsrv::Heartbeat& beat = options.limits.heartbeat;
+  if (beat.grace < 2 * beat.interval) {
+    std::fprintf(stderr, "hrzserver: --heartbeat-grace must be at least twice --heartbeat\n");
+    return 2;
+  }
   if (server.plain && !hrzsrv::IsLoopbackHost(server.host)) {
     std::fprintf(stderr, "hrzserver: --plain serves loopback addresses only, not %s\n",
                  server.host.c_str());

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dispatch.h"
+#include "hrzserver/log.h"
 #include "online_sessions.h"
 #include "store.h"
 
@@ -32,6 +33,9 @@ constexpr int kProgressSteps = 1000;
 // thousand rows gives up and runs again on a worker.
 constexpr int kBriefChecks = 20;
 
+// PostgreSQL connections kept open between requests; beyond, a busy moment's extra ones close.
+constexpr std::size_t kIdleStoreConnections = 16;
+
 // Stops client SQL whose client has gone or whose time is up. The engine's own statements
 // always run to the end, so a failed logon is counted even when its client hangs up.
 int StopRunawaySql(void* context) {
@@ -54,6 +58,10 @@ int StopRunawaySql(void* context) {
 
 bool AttachStore(EngineState& engine, SessionState& session, std::string* error) {
   if (session.db) return true;
+  if (engine.pool) {
+    session.db = engine.pool->Borrow(error);
+    return session.db != nullptr;
+  }
   std::unique_ptr<StoreDb> db = OpenStoreDb(engine.path, false, error);
   if (!db) return false;
   // Client SQL runs on the SQLite connection itself, behind the authorizer and the step limit.
@@ -68,8 +76,13 @@ bool AttachStore(EngineState& engine, SessionState& session, std::string* error)
   return true;
 }
 
-void DetachStore(SessionState& session) {
+void EndRequest(EngineState& engine, SessionState& session) {
+  if (engine.pool && session.db) engine.pool->GiveBack(std::move(session.db));
+}
+
+void DetachStore(EngineState& engine, SessionState& session) {
   session.pgClient.Close();
+  EndRequest(engine, session);
   session.db.reset();
 }
 
@@ -85,7 +98,11 @@ class SessionImpl final : public Session {
     randombytes_buf(state_.sealNonce.data(), state_.sealNonce.size());
   }
   ~SessionImpl() override {
-    if (state_.db) engine_.presence->NoteOffline(*state_.db, state_.id);
+    std::string error;
+    if (state_.LoggedOn() && AttachStore(engine_, state_, &error)) {
+      engine_.presence->NoteOffline(*state_.db, state_.id);
+    }
+    DetachStore(engine_, state_);
   }
 
   std::uint32_t MaxFrameSize() const override {
@@ -138,6 +155,7 @@ class SessionImpl final : public Session {
       // Out of memory in one request: that request fails, the server goes on.
       reply = Reply::Status(protocol::kServerError);
     }
+    EndRequest(engine_, state_);
     if (oneWay) return outcome;
     if (reply.none) reply = Reply::Status(protocol::kOk);
     outcome.reply.assign(frame.begin(), frame.begin() + protocol::kHeaderSize);
@@ -169,6 +187,11 @@ class SessionImpl final : public Session {
       // A malformed message ends a record save in progress, as every refused save message does.
       state_.pendingSave = PendingSave{};
       return Reply::BadMessage();
+    }
+    std::string error;
+    if (state_.LoggedOn() && !AttachStore(engine_, state_, &error)) {
+      Log(LogLevel::Error, "store", {{"peer", state_.peer}, {"reason", error}});
+      return Reply::Status(protocol::kServerError);
     }
     Context context{engine_, state_, {header, protocol::kHeaderSize}, std::move(step)};
     wire::BodyReader reader(body);
@@ -219,6 +242,10 @@ std::unique_ptr<Engine> Engine::Open(const std::string& path, std::shared_ptr<co
   state.limits = limits;
   state.presence = Presence::Start(path, state.clock, limits.heartbeat, error);
   if (!state.presence) return nullptr;
+  if (db->kind() == StoreKind::kPostgres) {
+    state.pool = std::make_unique<StorePool>(path, kIdleStoreConnections);
+    state.pool->GiveBack(std::move(db));
+  }
   return engine;
 }
 

@@ -22,6 +22,7 @@
 #include "privilege_rules.h"
 #include "record_save_message.h"
 #include "statement.h"
+#include "store_pool.h"
 
 namespace hrzsrv {
 
@@ -33,6 +34,7 @@ struct EngineState {
   PublicKey publicKey{};
   SecretKey secretKey{};
   std::unique_ptr<Presence> presence;  // the engine's heartbeat and its sessions' rows
+  std::unique_ptr<StorePool> pool;     // PostgreSQL: connections lent for one request each
   // An Argon2id hash of nothing anyone knows: an unknown user code is checked against it so
   // that it costs what a wrong password costs. Made on first use.
   std::string DummyHash();
@@ -100,10 +102,13 @@ struct SessionState {
   bool IsAdmin() const;
 };
 
-// Gives the session its own store connection, with the client authorizer and the statement
-// limit in place. False (and error) when the store cannot be opened.
+// Gives the session a store connection: on SQLite its own, with the client authorizer and the
+// statement limit in place, kept until DetachStore; on PostgreSQL one of the engine's pool,
+// for the request at hand. False (and error) when the store cannot be opened.
 bool AttachStore(EngineState& engine, SessionState& session, std::string* error);
-// Closes the session's store connection and client SQL's connection with it.
-void DetachStore(SessionState& session);
+// After a request: a PostgreSQL connection goes back to the engine's pool; an SQLite one stays.
+void EndRequest(EngineState& engine, SessionState& session);
+// The logon has ended: the session's store connection and client SQL's go.
+void DetachStore(EngineState& engine, SessionState& session);
 
 }  // namespace hrzsrv

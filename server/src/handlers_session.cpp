@@ -17,7 +17,7 @@ void EndSession(Context& context) {
   context.session.userNid = -1;
   context.session.userCode.clear();
   context.session.clientVersion = 0;
-  DetachStore(context.session);
+  DetachStore(context.engine, context.session);
 }
 
 struct Password {
@@ -84,7 +84,7 @@ Reply Logon(Context& context, wire::BodyReader& in) {
                {audit::kLogonFailed, "UUSR", account->nid, refusal->column, refusal->message});
   }
   if (attempt.status != protocol::kLogonOk) {
-    DetachStore(context.session);
+    DetachStore(context.engine, context.session);
     wire::BodyWriter body;
     if (!attempt.replyText.empty()) body.PutText(attempt.replyText);
     return Reply::With(attempt.status, body);

@@ -196,6 +196,10 @@ Result Connection::ExecPrepared(const std::string& name, const std::vector<Param
                                in.values.data(), in.lengths.data(), in.formats.data(), 0));
 }
 
+bool Connection::Idle() const {
+  return PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+}
+
 bool Connection::InTransaction() const {
   const PGTransactionStatusType status = PQtransactionStatus(conn_);
   return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;

@@ -220,7 +220,13 @@ class PgStoreDb : public StoreDb {
   StoreFailure LastFailure() const override { return failure_; }
   std::string LastError() const override { return error_; }
   void LimitWait(std::chrono::milliseconds wait) override {
-    Record(connection_->Exec(LockTimeout(wait)));
+    if (Record(connection_->Exec(LockTimeout(wait)))) wait_ = wait;
+  }
+
+  bool ResetForReuse() override {
+    if (!connection_->Idle()) return false;
+    if (wait_ != kStoreWait) LimitWait(kStoreWait);
+    return wait_ == kStoreWait;
   }
 
   // Runs a statement with its values; false with the failure recorded.
@@ -328,6 +334,7 @@ class PgStoreDb : public StoreDb {
   TextMap<std::string> prepared_;  // by text and parameter types
   std::uint64_t preparedCount_ = 0;
   std::int64_t lastInsertId_ = 0, changes_ = 0;
+  std::chrono::milliseconds wait_ = kStoreWait;  // the connection's lock_timeout
   StoreFailure failure_ = StoreFailure::kNone;
   std::string error_;
 };

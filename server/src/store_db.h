@@ -76,6 +76,10 @@ class StoreDb {
   // How long statements of this connection wait for other writers from now on, where it
   // should be shorter than the store's own wait.
   virtual void LimitWait(std::chrono::milliseconds) {}
+  // Makes the connection as it was opened, for a request of another session: the store's own
+  // wait again, and nothing open. False when it broke or a transaction is still open: then
+  // it must be closed. An SQLite connection is never handed on.
+  virtual bool ResetForReuse() { return false; }
   // The SQLite connection under an SQLite store (client SQL, its authorizer, backups);
   // null on PostgreSQL.
   virtual sqlite3* sqlite() { return nullptr; }

@@ -49,7 +49,8 @@ TEST(DaemonTest, InitDemoServeAndASecondProcessLogsOnOverTcp) {
       EXPECT_NE(printed.find(password), std::string::npos) << password;
     }
   }
-  Child serve({"serve", "--store", store, "--listen", "127.0.0.1:0"});
+  Child serve({"serve", "--store", store, "--listen", "127.0.0.1:0", "--heartbeat", "0.5",
+               "--heartbeat-grace", "2"});
   const std::string location = ServedLocation(serve);
   ASSERT_FALSE(location.empty());
   // The fingerprint the server prints is the one its first client is shown.
@@ -103,9 +104,10 @@ TEST(DaemonTest, HelpNamesEveryCommandAndBadUseFails) {
   Child help({"--help"});
   const std::string text = help.Rest();
   EXPECT_EQ(help.Wait(), 0);
-  for (const char* word : {"init", "demo", "serve", "certificate", "--store", "--admin-password",
-                           "--listen", "--plain", "--max-connections", "--idle-before-logon",
-                           "--idle-after-logon", "--statement-limit", "--workers"}) {
+  for (const char* word :
+       {"init", "demo", "serve", "certificate", "--store", "--admin-password", "--listen",
+        "--plain", "--max-connections", "--idle-before-logon", "--idle-after-logon",
+        "--statement-limit", "--workers", "--heartbeat", "--heartbeat-grace"}) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
   }
   TempDir dir;
@@ -121,6 +123,10 @@ TEST(DaemonTest, HelpNamesEveryCommandAndBadUseFails) {
       {{"serve", "--store", store, "--max-connections", "0"}, 2},
       {{"serve", "--store", store, "--idle-before-logon", "soon"}, 2},
       {{"serve", "--store", store, "--statement-limit", "-1"}, 2},
+      {{"serve", "--store", store, "--heartbeat", "0"}, 2},
+      {{"serve", "--store", store, "--heartbeat-grace", "1.5"}, 2},
+      {{"serve", "--store", store, "--heartbeat", "40"}, 2},  // the default grace is 60 s
+      {{"serve", "--store", store, "--heartbeat", "5", "--heartbeat-grace", "9"}, 2},
   };
   for (const Case& c : cases) {
     Child bad(c.args);

@@ -104,7 +104,12 @@ TEST_F(EngineTest, ASessionHoldsAStoreConnectionOnlyWhileLoggedOn) {
   EXPECT_EQ(Logon(session, "bob", "wrong").status, p::kLogonWrong);
   EXPECT_EQ(CountEntries("/proc/self/fd"), before) << "a failed logon keeps no connection";
   EXPECT_EQ(Logon(session, "bob", "bob-pw1").status, p::kLogonOk);
-  EXPECT_GT(CountEntries("/proc/self/fd"), before);
+  if (OnPostgres()) {
+    // Between requests the session's connection waits in the engine's pool.
+    EXPECT_EQ(CountEntries("/proc/self/fd"), before);
+  } else {
+    EXPECT_GT(CountEntries("/proc/self/fd"), before);
+  }
   EXPECT_EQ(Send(session, p::kLogoff, {}).status, p::kOk);
   EXPECT_EQ(CountEntries("/proc/self/fd"), before);
 }

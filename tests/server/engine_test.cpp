@@ -436,5 +436,28 @@ TEST_F(EngineTest, SessionsOfEndedProcessesAreNotOnline) {
       << "their rows are dropped once read";
 }
 
+// On PostgreSQL a logged-on session holds no store connection between its requests: the
+// engine lends one for each request, so a server needs as many as it runs at once, not one per
+// user; a session that ends still takes its row out of the online list.
+TEST_F(EngineTest, SessionsOnPostgresBorrowAStoreConnectionPerRequest) {
+  if (!OnPostgres()) GTEST_SKIP() << "a session on SQLite keeps its own connection to the file";
+  const auto engineConnections = [&] {
+    return std::stoi(StoreText(
+        "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND pid <> "
+        "pg_backend_pid() AND application_name <> 'hrzserver client SQL'"));
+  };
+  const int before = engineConnections();
+  std::vector<std::unique_ptr<hrzsrv::Session>> sessions;
+  for (const char* code : {"alice", "bob", "carol", "dave", "grace"}) {
+    sessions.push_back(LoggedOn(code, std::string(code) + "-pw1"));
+    ASSERT_NE(sessions.back(), nullptr) << code;
+  }
+  for (auto& session : sessions) EXPECT_EQ(Send(*session, p::kServerTime, {}).status, p::kOk);
+  EXPECT_LE(engineConnections(), before + 1);
+  EXPECT_EQ(StoreText("SELECT count(*) FROM SRV_SESSION"), "5");
+  sessions.clear();
+  EXPECT_EQ(StoreText("SELECT count(*) FROM SRV_SESSION"), "0");
+}
+
 }  // namespace
 }  // namespace hrztest

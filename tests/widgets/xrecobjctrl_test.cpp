@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -161,6 +163,34 @@ TEST_F(XRecObjCtrlTest, ConfigurationItemsDescribeEachField) {
   auto* state = qobject_cast<QComboBox*>(Wnd(form_, "NSTAT"));
   ASSERT_NE(state, nullptr);
   EXPECT_EQ(state->count(), 2);
+}
+
+// Every field stacked without attachments has its label beside it, also the fields shown
+// only (their "type code" line is no attachment).
+TEST_F(XRecObjCtrlTest, StackedFieldsShowTheirLabelsBesideThem) {
+  ASSERT_TRUE(form_.InitCtrls("UUSR"));
+  form_.GetWidget()->show();
+  const QList<QLabel*> labels = form_.GetWidget()->findChildren<QLabel*>();
+  const struct {
+    const char* field;
+    const char* label;
+  } cases[] = {{"CCODE", "Code"},
+               {"NPWDDAYS", "Password days"},
+               {"NTRYLGN", "Failed logons"},
+               {"DTRYLGNTM", "Last failed logon"},
+               {"DCRTE", "Created"},
+               {"DMODI", "Changed"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    const QWidget* field = Wnd(form_, c.field);
+    ASSERT_NE(field, nullptr);
+    const auto found = std::find_if(labels.begin(), labels.end(),
+                                    [&](const QLabel* l) { return l->text() == c.label; });
+    ASSERT_NE(found, labels.end());
+    EXPECT_TRUE((*found)->isVisible());
+    EXPECT_EQ((*found)->geometry().top(), field->geometry().top());
+    EXPECT_LT((*found)->geometry().right(), field->geometry().left());
+  }
 }
 
 TEST_F(XRecObjCtrlTest, ALayoutScriptPlacesControlsByTheirAttachments) {

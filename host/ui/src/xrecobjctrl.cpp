@@ -37,6 +37,10 @@ int ScriptUnitsToPixels(int units, int dpi) {
   return static_cast<int>(std::lround(units * dpi / kTenthsOfMmPerInch));
 }
 
+bool IsEdge(std::string_view word) {
+  return word == "left" || word == "right" || word == "top" || word == "bottom";
+}
+
 struct ButtonLibs {
   std::mutex lock;  // guards entries
   std::map<std::string, HRZCmdFunc> entries{{"XNEWCODE", XNewCodeEntry}};
@@ -199,7 +203,8 @@ void XRecObjCtrl::Layout() {
       const int offset = ScriptUnitsToPixels(std::atoi(line.args[0].c_str()), page_->logicalDpiY());
       if (parts.size() == 1 && parts[0] == "height") height = offset;
       if (parts.size() == 1 && parts[0] == "width") right = left + offset;
-      if (parts.size() != 2) continue;
+      // Only "<edge> <edge>" lines attach; "type code" and the like are two words too.
+      if (parts.size() != 2 || !IsEdge(parts[0]) || !IsEdge(parts[1])) continue;
       // The edge of the reference: another control when named, else this form.
       QRect ref(0, 0, w, page_->height());
       if (line.args.size() > 1) {

@@ -124,6 +124,8 @@ class Connection {
   // spoiled it, so that the server refuses every statement until ROLLBACK.
   bool InTransaction() const;
   bool InFailedTransaction() const;
+  // Connected and outside any transaction: ready for a statement of anyone.
+  bool Idle() const;
   // name quoted as an identifier ("a""b"), for names read from the catalogue.
   std::string QuoteIdentifier(std::string_view name) const;
   // The server's verifier of role's password (SCRAM), made here so that the password itself
