@@ -16,6 +16,9 @@ namespace {
 
 // The audit log keeps the start of a refused statement.
 constexpr std::size_t kAuditedSql = 1000;
+// A brief run (SessionState::brief) that gathers more than this gives up: copying a large
+// result is no work for a thread that must not wait.
+constexpr std::size_t kBriefResultBytes = 64 * 1024;
 
 bool OnlyBlanks(const char* text) {
   for (; text != nullptr && *text != '\0'; ++text) {
@@ -52,7 +55,12 @@ class ClientStatement {
   };
   bool Prepare(const std::string& sql);
   bool CheckWrites();
+  // A brief run writes no audit: it gives up, and the run on a worker refuses and audits.
   void AuditRefusal(std::string_view table, std::int64_t target, std::string_view reason) {
+    if (context_.session.brief) {
+      context_.session.gaveUp = true;
+      return;
+    }
     AuditClientSqlRefusal(context_, sql_, table, target, reason);
   }
 
@@ -107,6 +115,10 @@ bool ClientStatement::Prepare(const std::string& sql) {
 bool ClientStatement::CheckWrites() {
   ClientSqlGuard& guard = context_.session.sqlGuard;
   if (sqlite3_stmt_readonly(stmt_.get()) && guard.Writes().empty()) return true;
+  if (context_.session.brief) {
+    context_.session.gaveUp = true;  // a write waits for the writers' turn
+    return false;
+  }
   StoreDb& db = context_.db();
   const Rights rights = RightsOf(db, context_.session);
   for (const StatementWrite& write : guard.Writes()) {
@@ -245,6 +257,11 @@ ClientSqlOutcome RunSqliteClientSql(Context& context, const std::string& sql,
     }
     onRow = [&, columns](sqlite3_stmt* row, std::string* stop) {
       AppendRow(row, columns, result);
+      if (context.session.brief && result->RowBytes() > kBriefResultBytes) {
+        context.session.gaveUp = true;
+        *stop = "more than a brief result";
+        return false;
+      }
       if (result->RowBytes() <= protocol::kMaxResultPayload) return true;
       tooLarge = true;
       *stop = "result too large";

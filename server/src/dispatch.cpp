@@ -81,4 +81,8 @@ bool WaitsOnPasswordHash(std::uint8_t cls, std::uint8_t group, std::uint8_t code
   return false;
 }
 
+bool AnswersAtOnce(std::uint8_t cls, std::uint8_t group, std::uint8_t code) {
+  return cls == p::kQuery.cls && group == p::kQuery.group && code == p::kQuery.code;
+}
+
 }  // namespace hrzsrv

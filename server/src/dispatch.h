@@ -55,5 +55,8 @@ struct Route {
 const Route* FindRoute(std::uint8_t cls, std::uint8_t group, std::uint8_t code);
 // True for the kinds that wait on a password hash: logon, verify and set password.
 bool WaitsOnPasswordHash(std::uint8_t cls, std::uint8_t group, std::uint8_t code);
+// True for the kinds that may be answered at once when their run proves brief: client SQL
+// queries (Session::AnswerAtOnce).
+bool AnswersAtOnce(std::uint8_t cls, std::uint8_t group, std::uint8_t code);
 
 }  // namespace hrzsrv

@@ -29,6 +29,9 @@ namespace {
 
 // Virtual machine steps between two looks at the clock while client SQL runs.
 constexpr int kProgressSteps = 1000;
+// Looks of the progress handler a brief run gets: a key lookup needs none, a scan of a few
+// thousand rows gives up and runs again on a worker.
+constexpr int kBriefChecks = 20;
 
 // PostgreSQL connections kept open between requests; beyond, a busy moment's extra ones close.
 constexpr std::size_t kIdleStoreConnections = 16;
@@ -38,6 +41,10 @@ constexpr std::size_t kIdleStoreConnections = 16;
 int StopRunawaySql(void* context) {
   auto* session = static_cast<SessionState*>(context);
   if (!session->clientSqlActive) return 0;
+  if (session->brief && --session->briefChecksLeft < 0) {
+    session->gaveUp = true;
+    return 1;
+  }
   if (session->clientGone.load(std::memory_order_relaxed)) return 1;
   if (session->sqlDeadline != SteadyTime{} &&
       std::chrono::steady_clock::now() >= session->sqlDeadline) {
@@ -113,6 +120,28 @@ class SessionImpl final : public Session {
   }
 
   Outcome Handle(std::span<const std::uint8_t> frame, bool oneWay) override {
+    return Respond(frame, oneWay);
+  }
+
+  std::optional<Outcome> AnswerAtOnce(std::span<const std::uint8_t> frame) override {
+    // Only client SQL on SQLite qualifies: a read there takes no writer's turn and waits on
+    // no other connection. PostgreSQL answers over a connection of its own.
+    if (frame.size() < protocol::kHeaderSize || !state_.db || state_.db->sqlite() == nullptr ||
+        !AnswersAtOnce(frame[protocol::kClassByte], frame[protocol::kGroupByte],
+                       frame[protocol::kCodeByte])) {
+      return std::nullopt;
+    }
+    state_.brief = true;
+    state_.briefChecksLeft = kBriefChecks;
+    state_.gaveUp = false;
+    Outcome outcome = Respond(frame, false);
+    state_.brief = false;
+    if (state_.gaveUp) return std::nullopt;
+    return outcome;
+  }
+
+ private:
+  Outcome Respond(std::span<const std::uint8_t> frame, bool oneWay) {
     Outcome outcome;
     if (frame.size() < protocol::kHeaderSize) {
       outcome.close = true;
@@ -137,7 +166,6 @@ class SessionImpl final : public Session {
     return outcome;
   }
 
- private:
   // Keeps the first step of a two-step exchange for the next request and names it in the
   // reply header, which the client sends back with the continuation.
   void StartExchange(PrivilegeStep step, std::uint8_t* replyHeader) {

@@ -74,6 +74,11 @@ struct SessionState {
   SteadyTime sqlDeadline{};      // client SQL stops here (when the engine has a limit)
   bool sqlTimedOut = false;      // the last statement stopped at its deadline
   std::atomic<bool> clientGone{false};
+  // A brief run (Session::AnswerAtOnce): client SQL may read for briefChecksLeft looks of the
+  // progress handler; a statement that would write, audit or run longer sets gaveUp instead.
+  bool brief = false;
+  int briefChecksLeft = 0;
+  bool gaveUp = false;
   SealNonce sealNonce{};               // handed out by hello
   std::uint32_t lastSealSequence = 0;  // sealed passwords must count up from here
   int userNid = -1;                    // -1 until a logon succeeds

@@ -1,6 +1,7 @@
 #include "tcp_connection.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "hrzcommon/protocol.h"
 #include "hrzcommon/wire.h"
@@ -41,6 +42,12 @@ Connection::~Connection() {
 void Connection::Start() {
   asio::post(strand_, [self = shared_from_this()] {
     self->ArmIdleTimer();
+    // Replies on plain TCP are first tried by a write that must not wait (WriteReply).
+    if (!self->stream_.IsTls()) {
+      asio::error_code ec;
+      self->stream_.socket().non_blocking(true, ec);
+      if (ec) return self->CloseNow();
+    }
     self->stream_.AsyncHandshake(asio::ssl::stream_base::server,
                                  [self](const asio::error_code& ec) {
                                    if (ec) return self->CloseNow();
@@ -84,7 +91,22 @@ void Connection::Received(const asio::error_code& ec, std::size_t size) {
   ReadMore();
 }
 
+// A reply written at once lets the next frame go on from inside the last one's dispatch;
+// taking it here in a loop instead keeps the stack flat for a client that sends many at once.
 void Connection::Pump() {
+  if (pumping_) {
+    repump_ = true;
+    return;
+  }
+  pumping_ = true;
+  do {
+    repump_ = false;
+    PumpOne();
+  } while (repump_ && !closed_);
+  pumping_ = false;
+}
+
+void Connection::PumpOne() {
   if (!Idle() || closed_ || dropping_ > 0 || in_.size() < p::kFramePrefixSize) return;
   std::uint8_t prefixBytes[p::kFramePrefixSize];
   std::copy_n(in_.begin(), p::kFramePrefixSize, prefixBytes);
@@ -132,6 +154,14 @@ void Connection::Dispatch(Bytes frame, bool oneWay) {
     return WriteReply(StatusReply(frame, p::kServerBusy, body.Finish()), true);
   }
   busy_ = true;
+  // A brief read is answered here on the strand: no hand-over to a worker and back. A
+  // one-way message would go on to the next frame at once, so it always takes a worker.
+  if (!oneWay) {
+    if (std::optional<Session::Outcome> outcome = session_->AnswerAtOnce(frame)) {
+      Answered(std::move(*outcome));
+      return ReadMore();
+    }
+  }
   asio::thread_pool& pool =
       session_->WaitsOnPasswordHash(frame) ? shared_.passwordWorkers : shared_.workers;
   asio::post(pool, [self = shared_from_this(), frame = std::move(frame), oneWay] {
@@ -155,8 +185,24 @@ void Connection::WriteReply(Bytes reply, bool thenClose) {
   writing_ = true;
   const std::span<const std::uint8_t> frame(reply);
   out_ = wire::EncodeFrame(frame.data(), frame.subspan(p::kHeaderSize), 0);
-  stream_.AsyncWrite(asio::buffer(out_), [self = shared_from_this(), thenClose](
-                                             const asio::error_code& ec, std::size_t) {
+  std::size_t written = 0;
+  if (!stream_.IsTls()) {
+    // Plain TCP: a small reply mostly fits the socket's buffer at once, and written here its
+    // completion needs no trip through the threads' queue. The socket does not block.
+    asio::error_code ec;
+    written = stream_.socket().write_some(asio::buffer(out_), ec);
+    if (ec == asio::error::would_block) ec = {};
+    if (ec || (written == out_.size() && thenClose)) {
+      writing_ = false;
+      return CloseNow();
+    }
+    if (written == out_.size()) {
+      writing_ = false;
+      return Continue();
+    }
+  }
+  stream_.AsyncWrite(asio::buffer(out_) + written, [self = shared_from_this(), thenClose](
+                                                       const asio::error_code& ec, std::size_t) {
     self->writing_ = false;
     if (self->closed_) return;
     if (ec || thenClose) return self->CloseNow();

@@ -1,6 +1,7 @@
 // One client connection of the TCP server. All its state lives on its strand; requests run
 // on the server's workers, one at a time, and while one runs the connection only listens
-// for the client going away, which stops the request's statement.
+// for the client going away, which stops the request's statement. A brief read is answered
+// on the strand itself (Session::AnswerAtOnce).
 #pragma once
 
 #include <array>
@@ -47,6 +48,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void ReadMore();
   void Received(const asio::error_code& ec, std::size_t size);
   void Pump();
+  void PumpOne();
   // A frame over the limit: its header is kept, its body read and dropped.
   void DropOversized(std::uint32_t length, bool oneWay);
   void Dispatch(Bytes frame, bool oneWay);
@@ -73,6 +75,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool reading_ = false;
   bool busy_ = false;  // a request is with the workers
   bool writing_ = false;
+  bool pumping_ = false;  // Pump runs further up the stack
+  bool repump_ = false;   // and should look at the frames again
   bool closed_ = false;
 };
 

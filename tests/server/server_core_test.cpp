@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -317,43 +318,108 @@ class RawClient {
   asio::ip::tcp::socket socket_;
 };
 
-class ConnectionOrderTest : public hrztest::EngineTest {};
+class ConnectionOrderTest : public hrztest::EngineTest {
+ protected:
+  void SetUp() override {
+    hrztest::EngineTest::SetUp();
+    hrzsrv::ServerOptions options;
+    options.plain = true;
+    options.workers = 2;
+    options.passwordWorkers = 1;
+    std::string error;
+    server_ = hrzsrv::TcpServer::Start(*engine_, options, &error);
+    ASSERT_TRUE(server_) << error;
+    client_ = std::make_unique<RawClient>(server_->port());
+  }
+  void TearDown() override {
+    if (server_) server_->Stop();
+  }
+
+  // The administrator's logon frame, sealed with the nonce hello gave the client.
+  wire::Bytes LogonFrame() {
+    client_->Write(RawClient::Frame(p::kHello, {}));
+    const wire::Bytes hello = client_->Read();
+    wire::BodyReader fields(std::span<const std::uint8_t>(hello).subspan(p::kHeaderSize));
+    std::span<const std::uint8_t> key, nonce;
+    std::string folder;
+    std::int32_t version = 0;
+    EXPECT_TRUE(fields.Next(&key) && fields.NextText(&folder) && fields.NextInt32(&version) &&
+                fields.Next(&nonce));
+    wire::BodyWriter logon;
+    logon.PutText("adm");
+    logon.PutText(SealWith({nonce.begin(), nonce.end()}, 1, hrztest::kAdminPassword));
+    logon.PutInt32(260101);
+    return RawClient::Frame(p::kLogon, logon.Finish());
+  }
+
+  std::unique_ptr<hrzsrv::TcpServer> server_;
+  std::unique_ptr<RawClient> client_;
+};
 
 // A logon goes to other threads than light requests; the request sent right behind it on
 // the same connection must still run after it and be answered after it.
 TEST_F(ConnectionOrderTest, ARequestBehindALogonRunsAfterItAndIsAnsweredInOrder) {
-  hrzsrv::ServerOptions options;
-  options.plain = true;
-  options.workers = 2;
-  options.passwordWorkers = 1;
-  std::string error;
-  auto server = hrzsrv::TcpServer::Start(*engine_, options, &error);
-  ASSERT_TRUE(server) << error;
-  RawClient client(server->port());
-  client.Write(RawClient::Frame(p::kHello, {}));
-  const wire::Bytes hello = client.Read();
-  wire::BodyReader fields(std::span<const std::uint8_t>(hello).subspan(p::kHeaderSize));
-  std::span<const std::uint8_t> key, nonce;
-  std::string folder;
-  std::int32_t version = 0;
-  ASSERT_TRUE(fields.Next(&key) && fields.NextText(&folder) && fields.NextInt32(&version) &&
-              fields.Next(&nonce));
-
-  wire::BodyWriter logon;
-  logon.PutText("adm");
-  logon.PutText(SealWith({nonce.begin(), nonce.end()}, 1, hrztest::kAdminPassword));
-  logon.PutInt32(260101);
-  wire::Bytes burst = RawClient::Frame(p::kLogon, logon.Finish());
+  wire::Bytes burst = LogonFrame();
   for (int i = 0; i < 3; ++i) {
     const wire::Bytes time = RawClient::Frame(p::kServerTime, {});
     burst.insert(burst.end(), time.begin(), time.end());
   }
-  client.Write(burst);
+  client_->Write(burst);
   const std::vector<std::uint8_t> expected = {p::kLogonOk, p::kOk, p::kOk, p::kOk};
   std::vector<std::uint8_t> statuses;
-  for (std::size_t i = 0; i < expected.size(); ++i) statuses.push_back(client.Read()[p::kCodeByte]);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    statuses.push_back(client_->Read()[p::kCodeByte]);
+  }
   EXPECT_EQ(statuses, expected);
-  server->Stop();
+}
+
+// Brief reads are answered on the connection's thread, the rest on workers: a burst that
+// mixes them, sent in one write, is still answered one by one in the order sent.
+TEST_F(ConnectionOrderTest, BriefReadsAndWorkerRequestsInOneBurstAreAnsweredInOrder) {
+  client_->Write(LogonFrame());
+  ASSERT_EQ(client_->Read()[p::kCodeByte], p::kLogonOk);
+  auto sql = [](p::Kind kind, const std::string& text) {
+    wire::BodyWriter body;
+    body.PutLong(text);
+    return RawClient::Frame(kind, body.Finish());
+  };
+  const std::string scan =
+      "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000) "
+      "select count(*) from c";
+  std::vector<wire::Bytes> frames;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 50 == 7) {
+      frames.push_back(sql(p::kQuery, scan));  // runs too long to be brief
+    } else if (i % 50 == 31) {
+      frames.push_back(
+          sql(p::kExecute, "update UUSR set CNAME = 'n" + std::to_string(i) + "' where NID = 309"));
+    } else {
+      frames.push_back(sql(p::kQuery, "select " + std::to_string(i) +
+                                          ", CNAME from UUSR "
+                                          "where NID = 309"));
+    }
+  }
+  // What each answers when its predecessors have run in order, from a session of its own.
+  const std::string start = "update UUSR set CNAME = 'start' where NID = 309";
+  ExecStore(start);
+  auto adm = LoggedOn("adm", hrztest::kAdminPassword);
+  std::vector<wire::Bytes> expected;
+  for (const wire::Bytes& frame : frames) {
+    const hrztest::Answer answer =
+        SendRaw(*adm, std::vector<std::uint8_t>(frame.begin() + p::kFramePrefixSize, frame.end()));
+    ASSERT_EQ(answer.status, p::kOk);
+    expected.push_back(answer.body);
+  }
+  ExecStore(start);
+
+  wire::Bytes burst;
+  for (const wire::Bytes& frame : frames) burst.insert(burst.end(), frame.begin(), frame.end());
+  client_->Write(burst);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const wire::Bytes reply = client_->Read();
+    ASSERT_EQ(reply[p::kCodeByte], p::kOk) << i;
+    EXPECT_EQ(wire::Bytes(reply.begin() + p::kHeaderSize, reply.end()), expected[i]) << i;
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ class Session {
   };
   // frame is a 35-byte header and a body. oneWay: the sender reads no reply.
   virtual Outcome Handle(std::span<const std::uint8_t> frame, bool oneWay) = 0;
+  // Answers the request only when that takes a moment and waits on nothing: a brief read on
+  // the session's own SQLite connection. Otherwise nullopt, with nothing changed, and the
+  // request goes to Handle; so a server may answer it on a thread that must not block.
+  virtual std::optional<Outcome> AnswerAtOnce(std::span<const std::uint8_t>) {
+    return std::nullopt;
+  }
   // The largest frame this session takes now: small until a logon, so that a stranger
   // cannot make the server hold large buffers.
   virtual std::uint32_t MaxFrameSize() const = 0;
