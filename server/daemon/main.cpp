@@ -34,13 +34,15 @@ constexpr const char* kUsage =
     "        sample user with its password.\n"
     "  serve --store PATH [--listen HOST:PORT] [--plain] [--max-connections N]\n"
     "        [--idle-before-logon SECONDS] [--idle-after-logon SECONDS]\n"
-    "        [--statement-limit SECONDS] [--workers N]\n"
+    "        [--statement-limit SECONDS] [--workers N] [--client-sql-connections N]\n"
     "        Answer clients over TLS (default 127.0.0.1:7400) until interrupted; they\n"
     "        connect with the location tcp://HOST:PORT and pin the certificate whose\n"
     "        fingerprint is printed at the start. --plain serves plain TCP instead, on a\n"
     "        loopback address only (location tcp+plain://HOST:PORT), for tests and\n"
     "        measurements. Defaults: 256 connections, 10 s of silence before a logon and\n"
-    "        no limit after it, 30 s for a statement, 8 workers.\n"
+    "        no limit after it, 30 s for a statement, 8 workers. On PostgreSQL, client\n"
+    "        SQL shares at most N connections per client role (default: twice the\n"
+    "        hardware threads).\n"
     "  backup --store PATH --to FILE\n"
     "        Copy a store to the new file FILE while servers keep using it; the copy is\n"
     "        checked and readable by its owner only. An existing FILE is never overwritten.\n"
@@ -111,6 +113,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       ok = ParseSeconds(value, &options->server.idleBeforeLogon);
     } else if (arg == "--idle-after-logon") {
       ok = ParseSeconds(value, &options->server.idleAfterLogon);
+    } else if (arg == "--client-sql-connections") {
+      ok = ParseCount(value, &options->limits.clientSqlConnections);
     } else if (arg == "--statement-limit") {
       ok = ParseSeconds(value, &options->limits.statementTimeLimit);
     } else if (arg == "--to") {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -62,7 +63,6 @@ bool AttachStore(EngineState& engine, SessionState& session, std::string* error)
 }
 
 void DetachStore(SessionState& session) {
-  session.pgClient.Close();
   session.db.reset();
 }
 
@@ -191,6 +191,11 @@ std::unique_ptr<Engine> Engine::Open(const std::string& path, std::shared_ptr<co
   state.limits = limits;
   state.presence = Presence::Start(path, state.clock, limits.heartbeat, error);
   if (!state.presence) return nullptr;
+  if (db->postgres() != nullptr) {
+    state.pgClients = std::make_unique<PgClientPool>(
+        path, limits.statementTimeLimit,
+        static_cast<std::size_t>(std::max(0, limits.clientSqlConnections)));
+  }
   return engine;
 }
 

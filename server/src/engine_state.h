@@ -32,7 +32,8 @@ struct EngineState {
   EngineLimits limits;
   PublicKey publicKey{};
   SecretKey secretKey{};
-  std::unique_ptr<Presence> presence;  // the engine's heartbeat and its sessions' rows
+  std::unique_ptr<Presence> presence;       // the engine's heartbeat and its sessions' rows
+  std::unique_ptr<PgClientPool> pgClients;  // client SQL's connections on a PostgreSQL store
   // An Argon2id hash of nothing anyone knows: an unknown user code is checked against it so
   // that it costs what a wrong password costs. Made on first use.
   std::string DummyHash();
@@ -67,7 +68,7 @@ struct SessionState {
   std::string peer;
   std::unique_ptr<StoreDb> db;   // open from a logon until the logon ends
   ClientSqlGuard sqlGuard;       // installed on db
-  PgClientConnection pgClient;   // client SQL's own connection when db is on PostgreSQL
+  PgClientConnection pgClient;   // borrows client SQL's connections when db is on PostgreSQL
   bool clientSqlActive = false;  // client SQL runs: the time limit and a client gone stop it
   SteadyTime sqlDeadline{};      // client SQL stops here (when the engine has a limit)
   bool sqlTimedOut = false;      // the last statement stopped at its deadline
@@ -98,7 +99,7 @@ struct SessionState {
 // Gives the session its own store connection, with the client authorizer and the statement
 // limit in place. False (and error) when the store cannot be opened.
 bool AttachStore(EngineState& engine, SessionState& session, std::string* error);
-// Closes the session's store connection and client SQL's connection with it.
+// Closes the session's store connection.
 void DetachStore(SessionState& session);
 
 }  // namespace hrzsrv
