@@ -8,6 +8,7 @@
 //
 // The database is one of a throw-away cluster (a temporary folder, a Unix socket, fsync off)
 // holding the sample organisation and pgbench's tables at scale 1.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,17 +37,26 @@ bool Send(tagXCliDB* db, Request request) {
          rs.GetFieldValue(0, XCLI_TYPE_TEXT, text, sizeof text);
 }
 
+// Requests answered per second; a request that fails is not counted but ends the run, so that
+// a rate is never made of quick refusals.
 double ServerRate(const std::string& location, int clients, double seconds, Request request) {
   std::vector<tagXCliDB*> connections;
   for (int c = 0; c < clients; ++c) {
     connections.push_back(hrzbench::LoggedOnTo(location, "adm", kPassword));
   }
+  std::atomic<long> failed{0};
   const Clock::time_point start = Clock::now();
   const long answered = hrzbench::CountFor(clients, seconds, [&](int client) {
-    return Send(connections[static_cast<std::size_t>(client)], request);
+    if (Send(connections[static_cast<std::size_t>(client)], request)) return true;
+    ++failed;
+    return false;
   });
   const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
   for (tagXCliDB* db : connections) XCliDB_Close(db);
+  if (failed > 0) {
+    Die(std::to_string(failed.load()) + " of " + std::to_string(answered + failed) +
+        " requests failed at " + std::to_string(clients) + " clients");
+  }
   return static_cast<double>(answered) / elapsed;
 }
 

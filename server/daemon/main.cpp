@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "        sample user with its password.\n"
     "  serve --store PATH [--listen HOST:PORT] [--plain] [--max-connections N]\n"
     "        [--idle-before-logon SECONDS] [--idle-after-logon SECONDS]\n"
-    "        [--statement-limit SECONDS] [--workers N]\n"
+    "        [--statement-limit SECONDS] [--workers N] [--client-sql-connections N]\n"
     "        [--heartbeat SECONDS] [--heartbeat-grace SECONDS]\n"
     "        Answer clients over TLS (default 127.0.0.1:7400) until interrupted; they\n"
     "        connect with the location tcp://HOST:PORT and pin the certificate whose\n"
@@ -44,7 +44,9 @@ constexpr const char* kUsage =
     "        no limit after it, 30 s for a statement, 8 workers. Servers sharing one\n"
     "        store note that they run every --heartbeat (15 s); one silent for longer\n"
     "        than --heartbeat-grace (60 s, at least twice the beat) has gone, and its\n"
-    "        users are offline.\n"
+    "        users are offline. On PostgreSQL, client SQL shares at most\n"
+    "        --client-sql-connections per client role (default: twice the hardware\n"
+    "        threads).\n"
     "  backup --store PATH --to FILE\n"
     "        Copy a store to the new file FILE while servers keep using it; the copy is\n"
     "        checked and readable by its owner only. An existing FILE is never overwritten.\n"
@@ -115,6 +117,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       ok = ParseSeconds(value, &options->server.idleBeforeLogon);
     } else if (arg == "--idle-after-logon") {
       ok = ParseSeconds(value, &options->server.idleAfterLogon);
+    } else if (arg == "--client-sql-connections") {
+      ok = ParseCount(value, &options->limits.clientSqlConnections);
     } else if (arg == "--statement-limit") {
       ok = ParseSeconds(value, &options->limits.statementTimeLimit);
     } else if (arg == "--heartbeat") {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -81,7 +82,6 @@ void EndRequest(EngineState& engine, SessionState& session) {
 }
 
 void DetachStore(EngineState& engine, SessionState& session) {
-  session.pgClient.Close();
   EndRequest(engine, session);
   session.db.reset();
 }
@@ -243,6 +243,9 @@ std::unique_ptr<Engine> Engine::Open(const std::string& path, std::shared_ptr<co
   state.presence = Presence::Start(path, state.clock, limits.heartbeat, error);
   if (!state.presence) return nullptr;
   if (db->kind() == StoreKind::kPostgres) {
+    state.pgClients = std::make_unique<PgClientPool>(
+        path, limits.statementTimeLimit,
+        static_cast<std::size_t>(std::max(0, limits.clientSqlConnections)));
     state.pool = std::make_unique<StorePool>(path, kIdleStoreConnections);
     state.pool->GiveBack(std::move(db));
   }

@@ -33,8 +33,9 @@ struct EngineState {
   EngineLimits limits;
   PublicKey publicKey{};
   SecretKey secretKey{};
-  std::unique_ptr<Presence> presence;  // the engine's heartbeat and its sessions' rows
-  std::unique_ptr<StorePool> pool;     // PostgreSQL: connections lent for one request each
+  std::unique_ptr<Presence> presence;       // the engine's heartbeat and its sessions' rows
+  std::unique_ptr<StorePool> pool;          // PostgreSQL: connections lent for one request each
+  std::unique_ptr<PgClientPool> pgClients;  // client SQL's connections on a PostgreSQL store
   // An Argon2id hash of nothing anyone knows: an unknown user code is checked against it so
   // that it costs what a wrong password costs. Made on first use.
   std::string DummyHash();
@@ -67,9 +68,9 @@ struct PrivilegeStep {
 struct SessionState {
   std::uint64_t id = 0;
   std::string peer;
-  std::unique_ptr<StoreDb> db;   // open from a logon until the logon ends
+  std::unique_ptr<StoreDb> db;   // SQLite: from a logon to its end; PostgreSQL: one request
   ClientSqlGuard sqlGuard;       // installed on db
-  PgClientConnection pgClient;   // client SQL's own connection when db is on PostgreSQL
+  PgClientConnection pgClient;   // borrows client SQL's connections when db is on PostgreSQL
   bool clientSqlActive = false;  // client SQL runs: the time limit and a client gone stop it
   SteadyTime sqlDeadline{};      // client SQL stops here (when the engine has a limit)
   bool sqlTimedOut = false;      // the last statement stopped at its deadline
@@ -108,7 +109,7 @@ struct SessionState {
 bool AttachStore(EngineState& engine, SessionState& session, std::string* error);
 // After a request: a PostgreSQL connection goes back to the engine's pool; an SQLite one stays.
 void EndRequest(EngineState& engine, SessionState& session);
-// The logon has ended: the session's store connection and client SQL's go.
+// The logon has ended: the session's store connection goes.
 void DetachStore(EngineState& engine, SessionState& session);
 
 }  // namespace hrzsrv

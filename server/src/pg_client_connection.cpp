@@ -2,42 +2,60 @@
 
 #include <utility>
 
-#include "pg_client_sql.h"
-
 namespace hrzsrv {
 
 PgClientConnection::PgClientConnection() = default;
 PgClientConnection::~PgClientConnection() = default;
 
-PgClientSql* PgClientConnection::Get(pg::Connection& owner, const std::string& location, bool admin,
-                                     std::chrono::milliseconds limit, std::string* error) {
-  {
-    std::lock_guard lock(mutex_);
-    if (client_ && admin_ == admin) return client_.get();
-  }
-  Close();
-  // Opened outside the lock, so that a client going meanwhile does not wait on the connect.
-  std::unique_ptr<PgClientSql> opened = PgClientSql::Open(owner, location, admin, limit, error);
-  if (!opened) return nullptr;
-  std::lock_guard lock(mutex_);
-  if (gone_) opened->ClientGone();
-  client_ = std::move(opened);
-  admin_ = admin;
-  return client_.get();
+PgClientConnection::Lease::Lease(Lease&& other) noexcept
+    : session_(std::exchange(other.session_, nullptr)), lent_(other.lent_) {}
+
+PgClientConnection::Lease::~Lease() {
+  if (session_ != nullptr) session_->GiveBack();
 }
 
-void PgClientConnection::Close() {
-  std::unique_ptr<PgClientSql> closing;  // closed outside the lock, as it was opened
+PgClientConnection::Lease PgClientConnection::Borrow(PgClientPool& pool, pg::Connection& owner,
+                                                     bool admin, std::chrono::milliseconds wait,
+                                                     std::string* error) {
   {
     std::lock_guard lock(mutex_);
-    closing = std::move(client_);
+    pool_ = &pool;  // so that a client going wakes the wait below
   }
+  std::unique_ptr<PgClientSql> client;
+  const PgClientPool::Lent lent = pool.Borrow(
+      owner, admin, wait, [this] { return gone_.load(); }, &client, error);
+  std::lock_guard lock(mutex_);
+  if (lent != PgClientPool::Lent::kLent) {
+    pool_ = nullptr;
+    return Lease(nullptr, lent);
+  }
+  // A client that went while the connection was found: its statement is refused at once.
+  if (gone_) client->ClientGone();
+  client_ = std::move(client);
+  admin_ = admin;
+  return Lease(this, lent);
+}
+
+void PgClientConnection::GiveBack() {
+  std::unique_ptr<PgClientSql> client;
+  PgClientPool* pool = nullptr;
+  bool admin = false;
+  {
+    // Taken under the lock: once it is released, ClientGone can no longer reach the
+    // connection, which may then run another session's statement.
+    std::lock_guard lock(mutex_);
+    client = std::move(client_);
+    pool = std::exchange(pool_, nullptr);
+    admin = admin_;
+  }
+  if (pool != nullptr) pool->GiveBack(admin, std::move(client));
 }
 
 void PgClientConnection::ClientGone() {
-  std::lock_guard lock(mutex_);
   gone_ = true;
+  std::lock_guard lock(mutex_);
   if (client_) client_->ClientGone();
+  if (pool_ != nullptr) pool_->Wake();
 }
 
 }  // namespace hrzsrv

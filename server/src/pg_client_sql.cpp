@@ -116,43 +116,12 @@ Cell CellOfJson(const std::string& type, const std::string& text) {
   return cell;
 }
 
-// The rows of the statement that moved rights, taken from the notes table with the session's
-// rights row, as the notes the SQLite hook gathers.
-bool TakeNotes(pg::Connection& owner, int pid, std::vector<RightsNote>* notes) {
-  const pg::Result rows = owner.Exec(
-      "WITH gone AS (DELETE FROM " + Private(kPgClientSessionTable) +
-          " WHERE NPID = $1), taken AS (DELETE FROM " + Private(kPgClientNoteTable) +
-          " WHERE NPID = $1 RETURNING NID, CTABLE, CKIND, JBEFORE, JAFTER) "
-          "SELECT t.NID, t.CTABLE, t.CKIND, s.side, upper(e.key), jsonb_typeof(e.value), "
-          "e.value #>> '{}' FROM taken t CROSS JOIN LATERAL (VALUES ('b', t.JBEFORE), "
-          "('a', t.JAFTER)) s(side, doc) CROSS JOIN LATERAL jsonb_each(s.doc) e "
-          "ORDER BY t.NID, s.side DESC, e.key",
-      {pg::Param::Int(pid)});
-  if (!rows.ok()) return false;
-  for (int r = 0; r < rows.Rows();) {
-    const std::int64_t nid = *rows.Int(r, 0);
-    const std::string table = rows.Text(r, 1), kind = rows.Text(r, 2);
-    std::vector<std::string> columns;
-    std::vector<Cell> before, after;
-    for (; r < rows.Rows() && *rows.Int(r, 0) == nid; ++r) {
-      const bool isBefore = rows.Text(r, 3) == "b";
-      const std::string column = rows.Text(r, 4);
-      const Cell cell = CellOfJson(rows.Text(r, 5), rows.Text(r, 6));
-      if (isBefore || kind == "INSERT") columns.push_back(column);
-      (isBefore ? before : after).push_back(cell);
-    }
-    RowChange change;
-    change.kind = kind == "INSERT"   ? WriteKind::kInsert
-                  : kind == "DELETE" ? WriteKind::kDelete
-                                     : WriteKind::kUpdate;
-    change.table = table;
-    change.columns = &columns;
-    change.before = std::move(before);
-    change.after = std::move(after);
-    std::vector<RightsNote> made = RightsNotesOf(change);
-    notes->insert(notes->end(), made.begin(), made.end());
-  }
-  return true;
+// Asked after the statement in its transaction: true when it wrote anything.
+constexpr const char* kWroteQuery = "SELECT pg_current_xact_id_if_assigned() IS NOT NULL";
+
+bool SameRights(const std::optional<Rights>& written, const Rights& rights) {
+  return written && written->userNid == rights.userNid && written->admin == rights.admin &&
+         written->manager == rights.manager;
 }
 
 // Rows a write changed; a query changes none, as SQLite counts only writes.
@@ -324,6 +293,7 @@ std::string PgClientSql::ColumnName(const pg_result* result, int column) const {
 }
 
 void PgClientSql::Stop() {
+  cancelled_ = true;
   char reason[256];
   PQcancel(cancel_, reason, sizeof reason);
 }
@@ -331,6 +301,11 @@ void PgClientSql::Stop() {
 void PgClientSql::ClientGone() {
   gone_ = true;
   Stop();
+}
+
+bool PgClientSql::Reusable() const {
+  return !cancelled_ && PQstatus(conn_) == CONNECTION_OK &&
+         PQtransactionStatus(conn_) == PQTRANS_IDLE;
 }
 
 PgClientOutcome PgClientSql::Run(pg::Connection& owner, const Rights& rights,
@@ -342,58 +317,123 @@ PgClientOutcome PgClientSql::Run(pg::Connection& owner, const Rights& rights,
     if (check.audited) refused.refusal = PgClientOutcome::Refusal{"SQL", -1, check.refusal};
     return refused;
   }
-  if (gone_) return Failed("the client has gone", Status::kStopped);
-  const pg::Result written = owner.Exec(
-      "INSERT INTO " + Private(kPgClientSessionTable) +
-          " VALUES($1, $2, $3, $4) ON CONFLICT (NPID) DO UPDATE SET NUSER = EXCLUDED.NUSER, "
-          "NADMIN = EXCLUDED.NADMIN, NMANAGER = EXCLUDED.NMANAGER",
-      {pg::Param::Int(pid_), pg::Param::Int(rights.userNid),
-       pg::Param::Text(rights.admin ? "true" : "false"),
-       pg::Param::Text(rights.manager ? "true" : "false")});
-  if (!written.ok()) return Failed(written.error(), Status::kStoreFailed);
+  if (gone_) return Failed(kPgClientGone, Status::kStopped);
+  if (!SameRights(written_, rights)) {
+    written_.reset();  // unknown until the write is known to have committed
+    const pg::Result written = owner.Exec(
+        "INSERT INTO " + Private(kPgClientSessionTable) +
+            " VALUES($1, $2, $3, $4) ON CONFLICT (NPID) DO UPDATE SET NUSER = EXCLUDED.NUSER, "
+            "NADMIN = EXCLUDED.NADMIN, NMANAGER = EXCLUDED.NMANAGER",
+        {pg::Param::Int(pid_), pg::Param::Int(rights.userNid),
+         pg::Param::Text(rights.admin ? "true" : "false"),
+         pg::Param::Text(rights.manager ? "true" : "false")});
+    if (!written.ok()) return Failed(written.error(), Status::kStoreFailed);
+    written_ = rights;
+  }
 
   PgClientOutcome outcome;
   outcome.status = Status::kDone;
   bool tooLarge = false, columnsDone = false;
-  // The extended protocol runs exactly one statement, whatever the text holds.
-  if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) ||
-      !PQsetSingleRowMode(conn_)) {
+  // The statement, then in the same implicit transaction whether it took a transaction id:
+  // anything it wrote, rights notes included, did. The extended protocol runs exactly one
+  // statement, whatever the text holds, and both go in one round trip.
+  bool sent = PQenterPipelineMode(conn_) &&
+              PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+              PQsetSingleRowMode(conn_) &&
+              PQsendQueryParams(conn_, kWroteQuery, 0, nullptr, nullptr, nullptr, nullptr, 0);
+  // Whatever was queued ends with the sync, which the results below read up to.
+  if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && !PQpipelineSync(conn_)) sent = false;
+  if (!sent) {
     outcome = Failed(TrimmedError(PQerrorMessage(conn_)));
   } else if (gone_) {
     Stop();  // the client went while the rights were written
   }
-  while (PGresult* part = PQgetResult(conn_)) {
+  int query = 0;  // 0: the statement; 1: whether it wrote; 2: the end of the transaction
+  while (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+    PGresult* part = PQgetResult(conn_);
+    if (part == nullptr) {
+      if (PQstatus(conn_) != CONNECTION_OK) break;
+      ++query;
+      continue;
+    }
     const ExecStatusType status = PQresultStatus(part);
-    if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !columnsDone && result) {
+    const bool row = status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK;
+    if (status == PGRES_PIPELINE_SYNC) {
+      PQclear(part);
+      break;
+    } else if (query == 0 && row && !columnsDone && result) {
       for (int c = 0; c < PQnfields(part); ++c) result->AddColumn(ColumnName(part, c));
       columnsDone = true;
     }
-    if (status == PGRES_SINGLE_TUPLE && result && !tooLarge) {
+    if (query == 1 && row && PQntuples(part) == 1) {
+      outcome.wrote = std::string_view(PQgetvalue(part, 0, 0)) == "t";
+    } else if (query == 0 && status == PGRES_SINGLE_TUPLE && result && !tooLarge) {
       AppendRow(part, result);
       if (result->RowBytes() > maxRowBytes) {
         tooLarge = true;
         Stop();
       }
-    } else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+    } else if (query == 0 && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)) {
       outcome.changes = ChangedRows(part);
-    } else if (status != PGRES_SINGLE_TUPLE && outcome.status == Status::kDone) {
-      outcome = FailureOf(part, gone_, tooLarge);
-    }
+    } else if (!row && status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED &&
+               outcome.status == Status::kDone) {
+      outcome = FailureOf(part, gone_, tooLarge);  // also a failure after the statement,
+    }                                              // which rolled it back
     PQclear(part);
   }
   if (tooLarge && outcome.status == Status::kDone)
     outcome = Failed("result too large", Status::kTooLarge);
-  if (PQstatus(conn_) != CONNECTION_OK && outcome.status == Status::kDone) {
+  if ((PQstatus(conn_) != CONNECTION_OK || !PQexitPipelineMode(conn_)) &&
+      outcome.status == Status::kDone) {
     outcome = Failed(TrimmedError(PQerrorMessage(conn_)));
   }
   // A statement never leaves a transaction open: each request commits on its own.
   if (PQtransactionStatus(conn_) != PQTRANS_IDLE) PQclear(PQexec(conn_, "ROLLBACK"));
-  std::vector<RightsNote> notes;
-  if (!TakeNotes(owner, pid_, &notes)) {
-    return Failed("the rights changes of client SQL cannot be read", Status::kStoreFailed);
-  }
-  if (outcome.status == Status::kDone) outcome.notes = std::move(notes);
   return outcome;
+}
+
+bool PgClientSql::TakeNotes(pg::Connection& owner, std::vector<RightsNote>* notes) {
+  const pg::Result rows = owner.Exec(
+      "WITH taken AS (DELETE FROM " + Private(kPgClientNoteTable) +
+          " WHERE NPID = $1 RETURNING NID, CTABLE, CKIND, JBEFORE, JAFTER) "
+          "SELECT t.NID, t.CTABLE, t.CKIND, s.side, upper(e.key), jsonb_typeof(e.value), "
+          "e.value #>> '{}' FROM taken t CROSS JOIN LATERAL (VALUES ('b', t.JBEFORE), "
+          "('a', t.JAFTER)) s(side, doc) CROSS JOIN LATERAL jsonb_each(s.doc) e "
+          "ORDER BY t.NID, s.side DESC, e.key",
+      {pg::Param::Int(pid_)});
+  if (!rows.ok()) return false;
+  for (int r = 0; r < rows.Rows();) {
+    const std::int64_t nid = *rows.Int(r, 0);
+    const std::string table = rows.Text(r, 1), kind = rows.Text(r, 2);
+    std::vector<std::string> columns;
+    std::vector<Cell> before, after;
+    for (; r < rows.Rows() && *rows.Int(r, 0) == nid; ++r) {
+      const bool isBefore = rows.Text(r, 3) == "b";
+      const std::string column = rows.Text(r, 4);
+      const Cell cell = CellOfJson(rows.Text(r, 5), rows.Text(r, 6));
+      if (isBefore || kind == "INSERT") columns.push_back(column);
+      (isBefore ? before : after).push_back(cell);
+    }
+    RowChange change;
+    change.kind = kind == "INSERT"   ? WriteKind::kInsert
+                  : kind == "DELETE" ? WriteKind::kDelete
+                                     : WriteKind::kUpdate;
+    change.table = table;
+    change.columns = &columns;
+    change.before = std::move(before);
+    change.after = std::move(after);
+    std::vector<RightsNote> made = RightsNotesOf(change);
+    notes->insert(notes->end(), made.begin(), made.end());
+  }
+  return true;
+}
+
+std::optional<bool> PgClientSql::HasNotes(pg::Connection& owner) {
+  const pg::Result found = owner.Exec(
+      "SELECT EXISTS (SELECT 1 FROM " + Private(kPgClientNoteTable) + " WHERE NPID = $1)",
+      {pg::Param::Int(pid_)});
+  if (!found.ok() || found.Rows() != 1) return std::nullopt;
+  return found.Text(0, 0) == "t";
 }
 
 }  // namespace hrzsrv

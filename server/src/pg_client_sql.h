@@ -1,8 +1,8 @@
-// Client SQL on a PostgreSQL store: a session's own connection, logged on as a client role of
-// the database (never the server's user with a role set, which a statement could reset), and
-// one statement at a time run on it under the session's rights. The engine's connection (the
-// owner's) writes those rights for the triggers before the statement and takes the rights
-// changes it made afterwards (docs/postgresql.md).
+// Client SQL on a PostgreSQL store: a connection logged on as a client role of the database
+// (never the server's user with a role set, which a statement could reset), and one statement
+// at a time run on it under a session's rights. The engine's connection (the owner's) writes
+// those rights for the triggers when they differ from the ones the connection last ran with,
+// and takes the rights changes its statements made (docs/postgresql.md).
 #pragma once
 
 #include <atomic>
@@ -26,6 +26,9 @@ struct pg_result;
 
 namespace hrzsrv {
 
+// The answer to a statement of a client that has gone.
+constexpr const char* kPgClientGone = "the client has gone";
+
 struct PgClientOutcome {
   enum class Status {
     kDone,
@@ -45,8 +48,10 @@ struct PgClientOutcome {
     std::string reason;
   };
   std::optional<Refusal> refusal;
-  std::int64_t changes = 0;       // rows inserted, updated or deleted
-  std::vector<RightsNote> notes;  // the rights changes the statement committed
+  std::int64_t changes = 0;  // rows inserted, updated or deleted
+  // The statement committed a write of some kind (a query's data-modifying WITH too), so
+  // rights changes may wait in the store for TakeNotes; false when it wrote nothing at all.
+  bool wrote = false;
 };
 
 class PgClientSql {
@@ -66,16 +71,28 @@ class PgClientSql {
   // The backend process the session's rights are kept under.
   int BackendPid() const { return pid_; }
 
-  // Runs one statement of sql with rights. The rows of a query go to result: its columns
-  // (a table's columns named in upper case, as the SQLite store names them), then a row at a
-  // time until their bytes pass maxRowBytes. owner is outside a transaction.
+  // Runs one statement of sql with rights, first writing them for the connection's backend
+  // when they are not the ones it last ran with. The rows of a query go to result: its
+  // columns (a table's columns named in upper case, as the SQLite store names them), then a
+  // row at a time until their bytes pass maxRowBytes. owner is outside a transaction.
   PgClientOutcome Run(pg::Connection& owner, const Rights& rights, const std::string& sql,
                       hrz::wire::ResultSetWriter* result,
                       std::size_t maxRowBytes = hrz::protocol::kMaxResultPayload);
 
+  // The rights changes this connection's statements committed and no one has taken yet, as
+  // the notes the SQLite hook gathers, deleted from the store as they are read: run it in the
+  // transaction of owner that writes their audit rows, so that they go only with those.
+  bool TakeNotes(pg::Connection& owner, std::vector<RightsNote>* notes);
+  // Whether rights changes wait for TakeNotes, read without a lock; nullopt when the store
+  // cannot tell.
+  std::optional<bool> HasNotes(pg::Connection& owner);
+
   // The client has gone: the running statement stops and every later one is refused. Safe
   // from any thread.
   void ClientGone();
+  // Fit for another statement, maybe another session's: connected, outside a transaction, and
+  // never stopped by a cancel request, which could still reach the next statement.
+  bool Reusable() const;
 
  private:
   PgClientSql(pg_conn* conn, pg_cancel* cancel);
@@ -87,6 +104,9 @@ class PgClientSql {
   pg_cancel* cancel_;
   int pid_ = 0;
   std::atomic<bool> gone_{false};
+  std::atomic<bool> cancelled_{false};  // a cancel request was sent
+  // The rights the store holds for this backend, as last written; none until the first.
+  std::optional<Rights> written_;
   // The organisation's column names by table and place, for result columns that are plain
   // table columns.
   std::map<std::pair<unsigned, int>, std::string> tableColumns_;

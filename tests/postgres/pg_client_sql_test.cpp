@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "hrzcommon/result_set.h"
 #include "hrzserver/pg_store.h"
+#include "pg_client_pool.h"
 #include "pg_client_sql.h"
 #include "support/engine_fixture.h"
 #include "support/pg_cluster.h"
@@ -267,21 +270,92 @@ TEST_F(PgClientSqlTest, RightsChangesAreNotedAsOnSqlite) {
     ASSERT_EQ(Send(*sqlite_[c.who], p::kExecute, SqlBody(c.sql)).status, p::kOk);
     const PgClientOutcome pg = RunPg(c.who, c.sql);
     ASSERT_EQ(pg.status, Status::kDone) << pg.error;
+    EXPECT_TRUE(pg.wrote);
+    const std::string audited = SqliteAudit("RIGHTS CHANGED", since);
+    EXPECT_EQ(pg_[c.who]->HasNotes(*owner_), std::optional<bool>(!audited.empty()));
+    std::vector<hrzsrv::RightsNote> taken;
+    ASSERT_TRUE(pg_[c.who]->TakeNotes(*owner_, &taken));
     std::string noted;
-    for (const hrzsrv::RightsNote& note : pg.notes) {
+    for (const hrzsrv::RightsNote& note : taken) {
       noted += "3:" + note.table + "|1:" + std::to_string(note.target) + "|3:" + note.what +
                "|3:" + note.text + "|\n";
     }
-    EXPECT_EQ(noted, SqliteAudit("RIGHTS CHANGED", since));
-    notes += static_cast<int>(pg.notes.size());
+    EXPECT_EQ(noted, audited);
+    notes += static_cast<int>(taken.size());
   }
   EXPECT_GE(notes, 8);
-  // Taken once: the store keeps no note and no rights row of the connection afterwards.
+  // Taken once: the store keeps no note afterwards, and one rights row for each connection.
   EXPECT_EQ(owner_
-                ->Exec("SELECT (SELECT count(*) FROM hrz_private.SRV_CLIENT_NOTE) + "
-                       "(SELECT count(*) FROM hrz_private.SRV_CLIENT_SESSION)")
-                .Int(0, 0),
-            0);
+                ->Exec("SELECT (SELECT count(*) FROM hrz_private.SRV_CLIENT_NOTE) || ':' || "
+                       "(SELECT string_agg(NUSER::text, ',' ORDER BY NUSER) FROM "
+                       "hrz_private.SRV_CLIENT_SESSION)")
+                .Text(0, 0),
+            "0:1,309,314");
+}
+
+TEST_F(PgClientSqlTest, OnlyAStatementThatWroteLeavesNotesToTake) {
+  const struct {
+    Who who;
+    const char* sql;
+    bool wrote;
+    bool noted;
+  } cases[] = {
+      {Who::kUser, "select CCODE from UUSR where NID = 309", false, false},
+      {Who::kAdmin, "update UUSR set CCODE = 'x' where 1 = 0", false, false},
+      {Who::kUser, "update UUSR set FDWGX = 7 where NID = 309", true, false},
+      // A query can write through WITH: its rights changes are noted as any write's.
+      {Who::kAdmin,
+       "with w as (update UUSR set CCODE = 'robert' where NID = 309 returning NID) "
+       "select NID from w",
+       true, true},
+      // A statement that fails commits nothing, its notes neither.
+      {Who::kAdmin, "update UUSR set CCODE = 'bob' where NID in (309, 1)", false, false},
+      {Who::kManager, "update UUSR set NPWDDAYS = 1 / 0 where NID = 309", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const PgClientOutcome pg = RunPg(c.who, c.sql);
+    EXPECT_EQ(pg.wrote, c.wrote) << pg.error;
+    EXPECT_EQ(pg_[c.who]->HasNotes(*owner_), std::optional<bool>(c.noted));
+    std::vector<hrzsrv::RightsNote> taken;
+    ASSERT_TRUE(pg_[c.who]->TakeNotes(*owner_, &taken));
+    EXPECT_EQ(taken.empty(), !c.noted);
+  }
+  EXPECT_EQ(owner_->Exec("SELECT CCODE FROM UUSR WHERE NID = 309").Text(0, 0), "robert");
+}
+
+// One connection kept while the rights it runs with change: each statement has the rights it
+// was given, never the ones written for an earlier statement.
+TEST_F(PgClientSqlTest, EachStatementRunsWithTheRightsItIsGivenOnTheSameConnection) {
+  const Rights adm = RightsOf(Who::kAdmin), bob = RightsOf(Who::kUser);
+  const Rights grace = RightsOf(Who::kManager), alice{308, false, false};
+  const Rights demoted{314, false, false}, demotedAdmin{1, false, false};
+  const char* insert = "insert into UUSR(CCODE, CSRC) values('n%', 'UUSRI')";
+  // Each step writes a value of its own: a column set to what it holds changes nothing.
+  const char* limit = "update UUSR set NPWDDAYS = % where NID = 309";
+  const char* ownRow = "update UUSR set FDWGX = % where NID = 309";
+  const struct {
+    const Rights& rights;
+    const char* sql;
+    bool allowed;
+  } steps[] = {
+      {adm, insert, true},           {bob, insert, false}, {adm, insert, true},
+      {demotedAdmin, insert, false}, {adm, insert, true},  {grace, limit, true},
+      {demoted, limit, false},       {grace, limit, true}, {bob, ownRow, true},
+      {alice, ownRow, false},        {bob, ownRow, true},  {adm, limit, true},
+  };
+  // The administrator's role, the only one on which every step's rights can be lifted.
+  std::unique_ptr<PgClientSql> client = OpenClient(true);
+  ASSERT_NE(client, nullptr);
+  int n = 0;
+  for (const auto& step : steps) {
+    std::string sql = step.sql;
+    sql.replace(sql.find('%'), 1, std::to_string(++n));
+    SCOPED_TRACE(std::to_string(step.rights.userNid) + (step.rights.admin ? " admin" : "") +
+                 (step.rights.manager ? " manager" : "") + ": " + sql);
+    const PgClientOutcome pg = client->Run(*owner_, step.rights, sql, nullptr);
+    EXPECT_EQ(pg.status == Status::kDone, step.allowed) << pg.error;
+  }
 }
 
 struct Refusal {
@@ -421,6 +495,64 @@ TEST_F(PgClientSqlTest, StatementsStopAtTheTimeLimitWhenTheClientGoesAndAtTheRes
   leaving.join();
   EXPECT_EQ(stopped.status, Status::kStopped) << stopped.error;
   EXPECT_EQ(RunPg(Who::kUser, "select 1").status, Status::kStopped);
+}
+
+TEST_F(PgClientSqlTest, ThePoolLendsEachConnectionToOneBorrowerAtATime) {
+  using Lent = hrzsrv::PgClientPool::Lent;
+  hrzsrv::PgClientPool pool(location_, std::chrono::seconds(30), 1);
+  const auto never = [] { return false; };
+  const auto borrow = [&](bool admin, std::unique_ptr<PgClientSql>* client,
+                          std::function<bool()> stop = nullptr) {
+    std::string error;
+    const Lent lent = pool.Borrow(*owner_, admin, std::chrono::milliseconds(100),
+                                  stop ? stop : never, client, &error);
+    EXPECT_TRUE(lent != Lent::kFailed) << error;
+    return lent;
+  };
+  std::unique_ptr<PgClientSql> admin, other, waiting;
+  ASSERT_EQ(borrow(true, &admin), Lent::kLent);
+  // The one place of the role is taken; the other role has its own.
+  EXPECT_EQ(borrow(true, &waiting), Lent::kBusy);
+  EXPECT_EQ(waiting, nullptr);
+  ASSERT_EQ(borrow(false, &other), Lent::kLent);
+  EXPECT_EQ(borrow(true, &waiting, [] { return true; }), Lent::kStopped);
+  // Given back, the same connection is lent again, with the rights of its next borrower.
+  const int adminPid = admin->BackendPid();
+  EXPECT_EQ(admin
+                ->Run(*owner_, RightsOf(Who::kUser),
+                      "insert into UUSRBM(NPID, NCID) "
+                      "select 304, 309 where false",
+                      nullptr)
+                .error,
+            "refused: only the administrator inserts into UUSRBM");
+  pool.GiveBack(true, std::move(admin));
+  ASSERT_EQ(borrow(true, &admin), Lent::kLent);
+  EXPECT_EQ(admin->BackendPid(), adminPid);
+  EXPECT_EQ(admin
+                ->Run(*owner_, RightsOf(Who::kAdmin),
+                      "insert into UUSRBM(NPID, NCID) "
+                      "select 304, 309 where false",
+                      nullptr)
+                .status,
+            Status::kDone);
+  // A waiter has the connection as soon as it comes back.
+  std::thread givesBack([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pool.GiveBack(false, std::move(other));
+  });
+  std::unique_ptr<PgClientSql> next;
+  std::string error;
+  EXPECT_EQ(pool.Borrow(*owner_, false, std::chrono::seconds(30), never, &next, &error),
+            Lent::kLent);
+  givesBack.join();
+  // One whose client went while it ran is closed, not lent again: its stop could reach the
+  // next borrower's statement.
+  const int stoppedPid = next->BackendPid();
+  next->ClientGone();
+  pool.GiveBack(false, std::move(next));
+  ASSERT_EQ(borrow(false, &next), Lent::kLent);
+  EXPECT_NE(next->BackendPid(), stoppedPid);
+  EXPECT_EQ(next->Run(*owner_, RightsOf(Who::kUser), "select 1", nullptr).status, Status::kDone);
 }
 
 }  // namespace

@@ -84,6 +84,13 @@ class PgEngineClientSqlTest : public EngineTest {
     return engine;
   }
 
+  // A limit far beyond any wait of a test: a statement can only stop because its client went.
+  std::unique_ptr<hrzsrv::Engine> PatientEngine() {
+    hrzsrv::EngineLimits limits;
+    limits.statementTimeLimit = std::chrono::minutes(2);
+    return OpenPgEngine(limits);
+  }
+
   std::unique_ptr<Session> LoggedOnTo(hrzsrv::Engine& engine, const std::string& code,
                                       const std::string& password) {
     std::string error;
@@ -257,10 +264,7 @@ TEST_F(PgEngineClientSqlTest, AStatementStopsAtTheTimeLimitAndAResultAtItsSizeAn
 }
 
 TEST_F(PgEngineClientSqlTest, AClientThatGoesStopsItsStatement) {
-  // A limit far beyond the wait: the statement can only stop because its client went.
-  hrzsrv::EngineLimits limits;
-  limits.statementTimeLimit = std::chrono::minutes(2);
-  std::unique_ptr<hrzsrv::Engine> patient = OpenPgEngine(limits);
+  std::unique_ptr<hrzsrv::Engine> patient = PatientEngine();
   ASSERT_NE(patient, nullptr);
   std::unique_ptr<Session> alice = LoggedOnTo(*patient, "alice", "alice-pw1");
   ASSERT_NE(alice, nullptr);
@@ -291,23 +295,181 @@ TEST_F(PgEngineClientSqlTest, AClientThatGoesStopsItsStatement) {
   EXPECT_EQ(refused.FirstText(), "the client has gone");
 }
 
-TEST_F(PgEngineClientSqlTest, ClientSqlsConnectionFollowsTheSessionsLogon) {
+TEST_F(PgEngineClientSqlTest, ASessionBorrowsAConnectionOfItsUsersRole) {
   std::unique_ptr<Session> session = LoggedOn("adm", kAdminPassword);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(ClientRoles(""), "") << "opened on the first statement, not at the logon";
   ASSERT_EQ(Send(*session, p::kQuery, SqlBody("select 1")).status, p::kOk);
   EXPECT_EQ(ClientRoles("admin"), "admin");
-  // The same session logs on as bob: the administrator's connection closes with the logon.
+  // The same session logs on as bob: the administrator's connection is not his.
   ASSERT_EQ(Logon(*session, "bob", "bob-pw1").status, p::kLogonOk);
-  EXPECT_EQ(ClientRoles(""), "");
-  const Answer insert =
-      Send(*session, p::kExecute, SqlBody("insert into UUSR(CCODE, CSRC) values('x', 'UUSRI')"));
-  EXPECT_EQ(insert.status, p::kFailed);
-  EXPECT_EQ(insert.FirstText(), "refused: only the administrator inserts into UUSR");
-  EXPECT_EQ(ClientRoles("other"), "other");
+  const std::string insert = "insert into UUSR(CCODE, CSRC) values('x', 'UUSRI')";
+  const Answer refused = Send(*session, p::kExecute, SqlBody(insert));
+  EXPECT_EQ(refused.status, p::kFailed);
+  EXPECT_EQ(refused.FirstText(), "refused: only the administrator inserts into UUSR");
+  EXPECT_EQ(ClientRoles("admin,other"), "admin,other");
   ASSERT_EQ(Send(*session, p::kLogoff, {}).status, p::kOk);
-  EXPECT_EQ(ClientRoles(""), "");
   EXPECT_EQ(Send(*session, p::kQuery, SqlBody("select 1")).status, p::kNotLoggedOn);
+  // The administrator again, on the connection the pool kept: no other is opened.
+  ASSERT_EQ(Logon(*session, "adm", kAdminPassword).status, p::kLogonOk);
+  EXPECT_EQ(Send(*session, p::kExecute, SqlBody(insert)).status, p::kOk);
+  EXPECT_EQ(ClientRoles("admin,other"), "admin,other");
+}
+
+// More sessions than the pool has connections, all at once: each statement runs with its own
+// session's rights, and the database sees no more connections than the pool allows.
+TEST_F(PgEngineClientSqlTest, ManySessionsShareAFewConnections) {
+  hrzsrv::EngineLimits limits;
+  limits.clientSqlConnections = 2;
+  std::unique_ptr<hrzsrv::Engine> engine = OpenPgEngine(limits);
+  ASSERT_NE(engine, nullptr);
+  const struct {
+    const char* code;
+    int nid;
+  } users[] = {{"adm", 1}, {"alice", 308}, {"bob", 309}, {"grace", 314}};
+  std::vector<std::unique_ptr<Session>> sessions;
+  std::vector<int> nids;
+  for (int copy = 0; copy < 3; ++copy) {
+    for (const auto& user : users) {
+      const std::string password = user.nid == 1 ? kAdminPassword : std::string(user.code) + "-pw1";
+      sessions.push_back(LoggedOnTo(*engine, user.code, password));
+      ASSERT_NE(sessions.back(), nullptr);
+      nids.push_back(user.nid);
+    }
+  }
+  std::vector<std::string> faults(sessions.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sessions.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const std::string nid = std::to_string(nids[i]);
+      for (int round = 0; round < 5; ++round) {
+        // Its own row, which everyone but the administrator may not insert beside.
+        const Answer own =
+            Send(*sessions[i], p::kQuery, SqlBody("select NID from UUSR where NID = " + nid));
+        const Answer insert =
+            Send(*sessions[i], p::kExecute,
+                 SqlBody("insert into UUSRBM(NPID, NCID) select 304, 309 where false"));
+        const bool admin = nids[i] == 1;
+        if (own.status != p::kOk || ReplyCells(own).back() != "1:" + nid) {
+          faults[i] += "own row: " + own.FirstText() + "; ";
+        }
+        if ((insert.status == p::kOk) != admin) {
+          faults[i] += "insert: " + std::to_string(insert.status) + insert.FirstText() + "; ";
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t i = 0; i < faults.size(); ++i) EXPECT_EQ(faults[i], "") << "session " << i;
+  const hrzsrv::pg::Result open = owner_->Exec(
+      "SELECT count(*) FILTER (WHERE l.NADMIN), count(*) FILTER (WHERE NOT l.NADMIN) "
+      "FROM pg_stat_activity a JOIN hrz_private.SRV_CLIENT_LOGIN l ON l.CROLE = a.usename "
+      "WHERE a.datname = current_database()");
+  ASSERT_TRUE(open.ok()) << open.error();
+  for (int role = 0; role < 2; ++role) {
+    EXPECT_GE(open.Int(0, role).value_or(-1), 1) << "role " << role;
+    EXPECT_LE(open.Int(0, role).value_or(-1), 2) << "role " << role;
+  }
+}
+
+// Two clients' statements run at once on connections of the same role; one client goes: its
+// statement stops, the other's runs on, and the pool goes on serving.
+TEST_F(PgEngineClientSqlTest, AClientThatGoesStopsOnlyItsOwnStatement) {
+  std::unique_ptr<hrzsrv::Engine> engine = PatientEngine();
+  ASSERT_NE(engine, nullptr);
+  std::unique_ptr<Session> alice = LoggedOnTo(*engine, "alice", "alice-pw1");
+  std::unique_ptr<Session> bob = LoggedOnTo(*engine, "bob", "bob-pw1");
+  ASSERT_TRUE(alice && bob);
+  const std::string running =
+      "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state = "
+      "'active' AND query LIKE '%generate_series%' AND pid <> pg_backend_pid()";
+  const auto runningNow = [&](const std::string& expected) {
+    std::string count;
+    for (int i = 0; i < 100 && count != expected; ++i) {
+      if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      count = owner_->Exec(running).Text(0, 0);
+    }
+    return count;
+  };
+  Answer aliceAnswer, bobAnswer;
+  std::thread aliceRuns([&] { aliceAnswer = Send(*alice, p::kQuery, SqlBody(kEndless)); });
+  std::thread bobRuns([&] { bobAnswer = Send(*bob, p::kQuery, SqlBody(kEndless)); });
+  ASSERT_EQ(runningNow("2"), "2");
+  // Active from the moment a statement is parsed; PostgreSQL drops a cancel that arrives
+  // before it executes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  alice->ClientGone();
+  aliceRuns.join();
+  EXPECT_EQ(aliceAnswer.status, p::kFailed);
+  EXPECT_EQ(runningNow("1"), "1") << "bob's statement runs on";
+  std::unique_ptr<Session> grace = LoggedOnTo(*engine, "grace", "grace-pw1");
+  ASSERT_NE(grace, nullptr);
+  const Answer meanwhile = Send(*grace, p::kQuery, SqlBody("select 1"));
+  EXPECT_EQ(meanwhile.status, p::kOk) << meanwhile.FirstText();
+  bob->ClientGone();
+  bobRuns.join();
+  EXPECT_EQ(bobAnswer.status, p::kFailed);
+  EXPECT_EQ(runningNow("0"), "0");
+  EXPECT_EQ(Send(*grace, p::kQuery, SqlBody("select 1")).status, p::kOk);
+}
+
+// The engine keeps no rights: what changes between two statements of a session, through the
+// store or a new logon on the same session, holds for the second at once.
+TEST_F(PgEngineClientSqlTest, ASessionsNextStatementRunsWithItsRightsOfNow) {
+  std::unique_ptr<Session> session = LoggedOn("grace", "grace-pw1");
+  ASSERT_NE(session, nullptr);
+  const std::string grant =
+      "INSERT INTO hrz_private.SRV_PRIVILEGE(NID, CPVG, BGRANTORS) VALUES(314, 'X%', "
+      "'\\x0000000000000000') ON CONFLICT (NID) DO UPDATE SET CPVG = EXCLUDED.CPVG";
+  const auto marked = [&](char mark) {
+    std::string sql = grant;
+    sql[sql.find('%')] = mark;
+    return sql;
+  };
+  const struct {
+    std::string change;  // run on the store first; empty: none
+    std::string logon;   // the session logs on as this user first; empty: no logon
+    bool allowed;
+  } steps[] = {
+      {"", "", false},
+      {marked('M'), "", true},
+      {marked('V'), "", false},
+      {marked('M'), "", true},
+      {"UPDATE UUSR SET NSTAT = 254 WHERE NID = 314", "", false},
+      {"UPDATE UUSR SET NSTAT = 255 WHERE NID = 314", "", true},
+      {"", "bob", false},
+      {"", "grace", true},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(++n) + ": " + step.change + step.logon);
+    if (!step.change.empty()) {
+      ASSERT_TRUE(owner_->Exec(step.change).ok());
+    }
+    if (!step.logon.empty()) {
+      ASSERT_EQ(Logon(*session, step.logon, step.logon + "-pw1").status, p::kLogonOk);
+    }
+    const Answer answer =
+        Send(*session, p::kExecute,
+             SqlBody("update UUSR set NPWDDAYS = " + std::to_string(n) + " where NID = 309"));
+    EXPECT_EQ(answer.status, step.allowed ? p::kOk : p::kFailed) << answer.FirstText();
+  }
+}
+
+// A query that writes through WITH: its rights changes reach the audit log as any write's.
+TEST_F(PgEngineClientSqlTest, AQueryThatWritesIsAudited) {
+  std::unique_ptr<Session> adm = LoggedOn("adm", kAdminPassword);
+  ASSERT_NE(adm, nullptr);
+  const std::int64_t since = PgLastAudit();
+  const Answer answer = Send(*adm, p::kQuery,
+                             SqlBody("with w as (update UUSR set CCODE = 'robert' where NID = 309 "
+                                     "returning NID) select NID from w"));
+  ASSERT_EQ(answer.status, p::kOk) << answer.FirstText();
+  EXPECT_EQ(ReplyCells(answer), (std::vector<std::string>{"NID", "1:309"}));
+  const std::string audit = PgAudit(since);
+  EXPECT_EQ(ActionsOf(audit), "RIGHTS CHANGED") << audit;
+  EXPECT_NE(audit.find("robert"), std::string::npos) << audit;
+  EXPECT_EQ(owner_->Exec("SELECT count(*) FROM hrz_private.SRV_CLIENT_NOTE").Text(0, 0), "0");
 }
 
 }  // namespace

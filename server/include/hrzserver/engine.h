@@ -86,6 +86,9 @@ struct Heartbeat {
 struct EngineLimits {
   // A statement of client SQL stops after this long; zero or less: no limit.
   std::chrono::milliseconds statementTimeLimit{30000};
+  // On a PostgreSQL store, the most connections client SQL keeps for each of its two roles,
+  // shared by the sessions; zero: twice the machine's hardware threads.
+  int clientSqlConnections = 0;
   Heartbeat heartbeat;
 };
 
