@@ -44,7 +44,7 @@ class DeptIpTest : public ManagerTest {
 };
 
 TEST_P(DeptIpTest, WritesTheListToTheNodeAndEverythingBelowItButTheReservedEntries) {
-  WriteStore(storePath_,
+  WriteStore(store_,
              std::string("update UUSR set CLGNIP = '") + kOldList + "' where NID in (2, 301)");
   StartAsAdmin();
   struct Case {

@@ -32,7 +32,7 @@ class UserInfoTest : public ManagerTest {
   }
   // The size of a file the server keeps, read from the store itself (clients cannot).
   std::vector<std::string> StoredSize(const std::string& name) {
-    return StoreRows(storePath_, "select length(BDATA) from SRV_FILE where CNAME = '" + name + "'");
+    return StoreRows(store_, "select length(BDATA) from SRV_FILE where CNAME = '" + name + "'");
   }
 
   TempDir files_;

@@ -22,8 +22,8 @@ constexpr char kUnlimited[] = "dlg_userfuncpvg.unlimited";
 class EndpointColumnTest : public PrivilegeTest {
  protected:
   void SetLimits(int nid, const char* count, const char* time) {
-    WriteStore(storePath_, std::string("update UUSR set NWFMAXCNT = ") + count +
-                               ", NWFMAXTM = " + time + " where NID = " + std::to_string(nid));
+    WriteStore(store_, std::string("update UUSR set NWFMAXCNT = ") + count +
+                           ", NWFMAXTM = " + time + " where NID = " + std::to_string(nid));
   }
   // "time,count" as stored.
   std::string StoredLimits(int nid) {
@@ -94,9 +94,8 @@ TEST_P(EndpointColumnTest, CellsShowTheUsersSettingsAndHideForDepartmentsAndRole
   SetLimits(kAliceNid, "0", "0");
   SetLimits(kGraceNid, "3", "30");
   SetLimits(kMechNid, "9", "9");
-  WriteStore(storePath_,
-             "update UUSR set CDECFLWAPPS = '  acad.exe, notepad.exe\t' where NID = 309");
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'x.exe' where NID in (302, 306)");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = '  acad.exe, notepad.exe\t' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'x.exe' where NID in (302, 306)");
   StartAsAdmin();
   struct Case {
     const char* command;
@@ -196,7 +195,7 @@ TEST_P(EndpointColumnTest, LimitsAreEditedStoredAndShownOrRefused) {
 // and the dialog says so and stays open with what was typed.
 TEST_P(EndpointColumnTest, AFailedStoreKeepsTheDialogOpenAndStoresNeitherLimit) {
   SetLimits(kBobNid, "5", "0");
-  WriteStore(storePath_,
+  WriteStore(store_,
              "create trigger no_count before update of NWFMAXCNT on UUSR "
              "begin select raise(abort, 'count refused'); end");
   StartAsAdmin();
@@ -219,7 +218,7 @@ TEST_P(EndpointColumnTest, AFailedStoreKeepsTheDialogOpenAndStoresNeitherLimit) 
 // With "dec ext" true the cells of "KQDECRPT" and "KQCHECK" open the free-text dialog; the
 // text is stored as typed (a quote too) and read back into both cells.
 TEST_P(EndpointColumnTest, FreeTextApplicationsAreStoredAndReadBack) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'old.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'old.exe' where NID = 309");
   module_.SetHostText("kqflow/dec ext", "True");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
@@ -250,7 +249,7 @@ TEST_P(EndpointColumnTest, FreeTextApplicationsAreStoredAndReadBack) {
 }
 
 TEST_P(EndpointColumnTest, AnEmptyListIsStoredOnlyOnceClearingIsConfirmed) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
   module_.SetHostText("kqflow/dec ext", "true");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
@@ -313,7 +312,7 @@ TEST_P(EndpointColumnTest, TheApplicationCellsOpenTheDialogTheHostTextChooses) {
 // own tests choose from it); the test module has no policy file beside it, so the tree is
 // empty and OK clears the stored list after the question, read back into both cells.
 TEST_P(EndpointColumnTest, TheTreeDialogStoresItsChoiceAndTheCellsReadItBack) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
     ASSERT_TRUE(ClickRecord(d, kBobNid));
