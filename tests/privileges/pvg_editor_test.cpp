@@ -432,7 +432,7 @@ TEST_P(EditorTest, DrawingGlobalReadChangesAreLoggedWithTheirNewValue) {
       }
     });
     EXPECT_EQ(StoreTexts("select NTARGET || ',' || CVALUE || ',' || CTEXT from SRV_LOG where "
-                         "CACTION = 'ASGNDWGPVG' order by rowid"),
+                         "CACTION = 'ASGNDWGPVG' order by NID"),
               c.logged)
         << c.drawingCode;
     EXPECT_EQ(StoredMarks(kBobNid), "XV") << c.drawingCode;

@@ -28,13 +28,14 @@ class EndpointColumnTest : public PrivilegeTest {
   // "time,count" as stored.
   std::string StoredLimits(int nid) {
     return StoreTexts(
-               "select ifnull(NWFMAXTM, 'null') || ',' || ifnull(NWFMAXCNT, 'null') "
+               "select coalesce(cast(NWFMAXTM as text), 'null') || ',' || "
+               "coalesce(cast(NWFMAXCNT as text), 'null') "
                "from UUSR where NID = " +
                std::to_string(nid))
         .front();
   }
   std::string StoredApps(int nid) {
-    return StoreTexts("select ifnull(CDECFLWAPPS, 'null') from UUSR where NID = " +
+    return StoreTexts("select coalesce(CDECFLWAPPS, 'null') from UUSR where NID = " +
                       std::to_string(nid))
         .front();
   }
@@ -196,8 +197,13 @@ TEST_P(EndpointColumnTest, LimitsAreEditedStoredAndShownOrRefused) {
 TEST_P(EndpointColumnTest, AFailedStoreKeepsTheDialogOpenAndStoresNeitherLimit) {
   SetLimits(kBobNid, "5", "0");
   WriteStore(store_,
-             "create trigger no_count before update of NWFMAXCNT on UUSR "
-             "begin select raise(abort, 'count refused'); end");
+             IsPostgresLocation(store_)
+                 ? "create function no_count() returns trigger language plpgsql as "
+                   "$$ begin raise exception 'count refused'; end $$; "
+                   "create trigger no_count before update of NWFMAXCNT on UUSR for each row "
+                   "execute function no_count()"
+                 : "create trigger no_count before update of NWFMAXCNT on UUSR "
+                   "begin select raise(abort, 'count refused'); end");
   StartAsAdmin();
   RunEditor("KQWFUSER", [&](DialogDriver& d) {
     ASSERT_TRUE(ClickRecord(d, kBobNid));
@@ -375,18 +381,23 @@ TEST_P(EndpointColumnTest, OnlyAManagerChangesTheSettingsAndTheServerAgrees) {
   EXPECT_EQ(Messages().size(), 2u) << "dave is told nothing";
   // Past the editor, a manager still stores only what the dialog could: a limit is a whole
   // number from 0 to the 32-bit maximum.
+  // PostgreSQL's whole-number column rounds 1.5 to 2 before any rule sees the row.
   struct Write {
     const char* value;
     bool stored;
+    bool storedOnPostgres;
   };
-  const Write writes[] = {{"-1", false},   {"'ten'", false}, {"2147483648", false}, {"1.5", false},
-                          {"null", false}, {"'7'", true},    {"2147483647", true},  {"0", true}};
+  const Write writes[] = {{"-1", false, false},         {"'ten'", false, false},
+                          {"2147483648", false, false}, {"1.5", false, true},
+                          {"null", false, false},       {"'7'", true, true},
+                          {"2147483647", true, true},   {"0", true, true}};
   for (const Write& w : writes) {
     SetLimits(kBobNid, "5", "3");
     const std::string sql =
         std::string("update UUSR set NWFMAXTM = ") + w.value + " where NID = 309";
-    EXPECT_EQ(XCliDB_ExecuteSQL(db_.get(), sql.c_str(), 0, 0), w.stored ? 1 : 0) << sql;
-    EXPECT_EQ(StoredLimits(kBobNid) == "3,5", !w.stored) << sql;
+    const bool stored = IsPostgresLocation(store_) ? w.storedOnPostgres : w.stored;
+    EXPECT_EQ(XCliDB_ExecuteSQL(db_.get(), sql.c_str(), 0, 0), stored ? 1 : 0) << sql;
+    EXPECT_EQ(StoredLimits(kBobNid) == "3,5", !stored) << sql;
   }
 }
 
