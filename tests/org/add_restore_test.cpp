@@ -37,8 +37,8 @@ std::vector<int> ChildrenShown(DialogDriver& d, int dept) {
 class AddRestoreTest : public ManagerTest {
  protected:
   std::string Places(int nid) {
-    return Query("select group_concat(NPID) from (select NPID from UUSRBM where NCID = " +
-                 std::to_string(nid) + " order by NPID)");
+    return StoreList(
+        store_, "select NPID from UUSRBM where NCID = " + std::to_string(nid) + " order by NPID");
   }
 };
 

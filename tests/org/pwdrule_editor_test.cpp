@@ -169,9 +169,10 @@ TEST_P(PwdRuleEditorTest, DefaultLoadsTheOrganisationsRuleOnAnyOtherRecord) {
 }
 
 TEST_P(PwdRuleEditorTest, TheRootsRuleGoesToEveryRowOnlyWhenAskedAndAlwaysToNewUsers) {
-  const std::string othersBefore = Query(
-      "select group_concat(ifnull(CPWDRULE, '-') || ifnull(NPWDDAYS, '-') || "
-      "ifnull(DMODIPWD, '-'), ',') from (select * from UUSR where NID <> 2 order by NID)");
+  const std::string rules =
+      "select coalesce(CPWDRULE, '-') || coalesce(cast(NPWDDAYS as text), '-') || "
+      "coalesce(cast(DMODIPWD as text), '-') from UUSR where NID <> 2 ";
+  const std::string othersBefore = StoreList(store_, rules + "order by NID");
   for (const bool everyRow : {false, true}) {
     WriteStore(store_,
                "update UUSR set CPWDRULE = 'L0', NPWDDAYS = NULL, DMODIPWD = NULL where NID = 2");
@@ -213,16 +214,12 @@ TEST_P(PwdRuleEditorTest, TheRootsRuleGoesToEveryRowOnlyWhenAskedAndAlwaysToNewU
         "L7CN/60/20000101")
         << "a new user keeps the default's mark when it receives its first password";
     if (everyRow) {
-      EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is not 'L7CN' or NPWDDAYS is not "
-                      "60 or DMODIPWD is not 20000101"),
+      EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is distinct from 'L7CN' or "
+                      "NPWDDAYS is distinct from 60 or DMODIPWD is distinct from 20000101"),
                 "0");
       EXPECT_EQ(Query("select count(*) from UUSR"), "22") << "the sample's 20 and two new users";
     } else {
-      EXPECT_EQ(
-          Query("select group_concat(ifnull(CPWDRULE, '-') || ifnull(NPWDDAYS, '-') || "
-                "ifnull(DMODIPWD, '-'), ',') from (select * from UUSR where NID <> 2 and CCODE "
-                "<> 'zoe1' order by NID)"),
-          othersBefore)
+      EXPECT_EQ(StoreList(store_, rules + "and CCODE <> 'zoe1' order by NID"), othersBefore)
           << "only the root changed";
     }
   }

@@ -304,7 +304,9 @@ TEST_P(UserManagerTest, TheRootsRuleCanBeWrittenIntoEveryRow) {
     ASSERT_TRUE(d.ClickField(IDC_ROLEDEPT_RECORD, "BTNPWDRULE"));
     EXPECT_EQ(Field(d, "CPWDRULE"), "L6N");
   });
-  EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is not 'L6N' or NPWDDAYS <> 0"), "0");
+  EXPECT_EQ(
+      Query("select count(*) from UUSR where CPWDRULE is distinct from 'L6N' or NPWDDAYS <> 0"),
+      "0");
 }
 
 TEST_P(UserManagerTest, DrawsAFrameAroundTheLeftPane) {

@@ -55,14 +55,9 @@ class ViewSignTest : public ManagerTest {
   // Stores content as the signature of column of nid, as an upload leaves it.
   void StoreSignature(int nid, const std::string& column, const std::string& name,
                       const std::string& content) {
-    std::string hex;
-    for (unsigned char c : content) {
-      const char digits[] = "0123456789ABCDEF";
-      hex += digits[c >> 4];
-      hex += digits[c & 15];
-    }
-    WriteStore(store_, "insert or replace into SRV_FILE(CNAME, BDATA) values('" + name + "', x'" +
-                           hex + "')");
+    WriteStore(store_, "insert into SRV_FILE(CNAME, BDATA) values('" + name + "', " +
+                           BytesLiteral(store_, HexOf(content)) +
+                           ") on conflict(CNAME) do update set BDATA = excluded.BDATA");
     WriteStore(store_, "update UUSR set " + column + " = '" + name +
                            "' where NID = " + std::to_string(nid));
   }
@@ -117,9 +112,10 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
   };
   const char* const noDept = "delete from UUSRBM where NCID = 314";
   const char* const graceBack = "insert into UUSRBM(NPID, NCID, CVWA) values(301, 314, 'T')";
-  const char* const graceMay =
-      "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'XXXXXXXXXXXXM', "
-      "zeroblob(52))";
+  const std::string graceMay =
+      "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, "
+      "'XXXXXXXXXXXXM', " +
+      BytesLiteral(store_, std::string(104, '0')) + ")";
   const char* const graceMayNot = "delete from SRV_PRIVILEGE where NID = 314";
   const Case cases[] = {
       {"the administrator, anyone's",
@@ -159,7 +155,7 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
        "",
        ""},
       {"another department, with the privilege",
-       graceMay,
+       graceMay.c_str(),
        graceMayNot,
        kGrace,
        kAliceNid,

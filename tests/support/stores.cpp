@@ -49,14 +49,19 @@ std::string QueryText(tagXCliDB* db, const std::string& sql) {
   return text;
 }
 
+bool IsPostgresLocation(const std::string& store) {
+  return store.starts_with("postgresql://");
+}
+
+namespace {
+
+// Which kind of store the tests run on: HRZ_TEST_STORE=postgresql, or SQLite.
 bool PostgresWanted() {
   const char* kind = std::getenv("HRZ_TEST_STORE");
   return kind != nullptr && std::string(kind) == "postgresql";
 }
 
-bool IsPostgresLocation(const std::string& store) {
-  return store.starts_with("postgresql://");
-}
+}  // namespace
 
 std::string SampleStoreUnderTest(const std::string& path) {
   CopySampleStore(path);
@@ -254,11 +259,10 @@ void TrustServer(const std::string& location) {
   ASSERT_EQ(XCliDB_PinServer(location.c_str(), fingerprint, error, sizeof error), 1) << error;
 }
 
-std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine,
-                                                  const std::string& storePath,
+std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine, const std::string& store,
                                                   hrzsrv::ServerOptions options) {
   std::string error;
-  EXPECT_TRUE(hrzsrv::LoadTlsIdentity(storePath, &options.tls, &error)) << error;
+  EXPECT_TRUE(hrzsrv::LoadTlsIdentity(store, &options.tls, &error)) << error;
   auto server = hrzsrv::TcpServer::Start(engine, options, &error);
   EXPECT_TRUE(server) << error;
   return server;

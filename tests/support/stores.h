@@ -27,14 +27,12 @@ constexpr const char* kAdminPassword = "adm-secret";
 // The sample store, made once per test program, copied to path.
 void CopySampleStore(const std::string& path);
 
-// True when the environment holds HRZ_TEST_STORE=postgresql: the tests that can run on either
-// kind of store run on PostgreSQL.
-bool PostgresWanted();
 // True when store is a postgresql:// location rather than a file.
 bool IsPostgresLocation(const std::string& store);
-// The sample store for one test, copied to path and, when PostgresWanted, migrated into a new
-// database of the test cluster. Gives where the store under test is: path or that database;
-// empty when the test was skipped (no PostgreSQL installed) or has failed.
+// The sample store for one test, copied to path and, when the environment holds
+// HRZ_TEST_STORE=postgresql, migrated into a new database of the test cluster. Gives where the
+// store under test is: path or that database; empty when the test was skipped (no PostgreSQL
+// installed) or has failed.
 std::string SampleStoreUnderTest(const std::string& path);
 
 // A store file as "hrzserver init" leaves it, but with an administrator whose hash is none
@@ -48,9 +46,8 @@ int CountEntries(const std::string& folder);
 void UseConfigFolder(const std::string& folder);
 // Accepts the certificate of a tcp:// location as a user does on first contact.
 void TrustServer(const std::string& location);
-// A TLS server on loopback for engine, presenting the identity kept in storePath.
-std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine,
-                                                  const std::string& storePath,
+// A TLS server on loopback for engine, presenting the identity kept in the store at store.
+std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine, const std::string& store,
                                                   hrzsrv::ServerOptions options = {});
 
 struct XCliDBCloser {
