@@ -61,6 +61,9 @@ CREATE TABLE IF NOT EXISTS SRV_PROCESS(CPROCESS text PRIMARY KEY, CHOST text,
   NBEAT bigint NOT NULL);
 )sql";
 
+// The advisory lock the link rules take before they walk up from a new parent.
+constexpr std::int64_t kLinkWalkLock = 0x68727a4c4b;
+
 // The rules every new or changed link passes, whoever writes it, as the SQLite store's
 // triggers give them. Names are qualified and the search path fixed, so that a table of the
 // writer's own cannot stand in for the organisation's.
@@ -100,6 +103,9 @@ BEGIN
       upper(CSRC) IN ('UDEPT', 'UROLE')) THEN
     RAISE EXCEPTION 'a record hangs only under a department or role' USING ERRCODE = 'HZ001';
   END IF;
+  -- Two links written at once could each pass the walk and together close a loop: writers of
+  -- links walk one after the other, each seeing what the one before committed.
+  PERFORM pg_advisory_xact_lock(links);
   IF NEW.NCID IN (WITH RECURSIVE up(n) AS (SELECT NEW.NPID UNION
       SELECT b.NPID FROM public.UUSRBM b JOIN up ON b.NCID = up.n WHERE b.NPID > 0)
       SELECT n FROM up) THEN
@@ -122,7 +128,8 @@ std::string LinkRulesFunction(const std::string& privateSchema) {
          ".UUSRBM_RULES() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, "
          "pg_temp AS $rules$\nDECLARE\n  root CONSTANT bigint := " +
          std::to_string(kRootNid) + ";\n  admin CONSTANT bigint := " + std::to_string(kAdminNid) +
-         ";\n" + std::string(kLinkRulesBody) + "$rules$;\nCREATE TRIGGER UUSRBM_RULES BEFORE " +
+         ";\n  links CONSTANT bigint := " + std::to_string(kLinkWalkLock) + ";\n" +
+         std::string(kLinkRulesBody) + "$rules$;\nCREATE TRIGGER UUSRBM_RULES BEFORE " +
          "INSERT OR UPDATE OF NPID, NCID OR DELETE ON public.UUSRBM FOR EACH ROW EXECUTE " +
          "FUNCTION " + privateSchema + ".UUSRBM_RULES();\nREVOKE ALL ON FUNCTION " + privateSchema +
          ".UUSRBM_RULES() FROM PUBLIC;\n";

@@ -30,8 +30,8 @@ class DecryptAppsTest : public ManagerTest {
   void SetUp() override {
     ManagerTest::SetUp();
     ::setenv("TMPDIR", temp_.Path().c_str(), 1);
-    WriteStore(storePath_, std::string("update UUSR set CDECFLWAPPS = '") + kUnchanged +
-                               "' where NID = " + std::to_string(kBobNid));
+    WriteStore(store_, std::string("update UUSR set CDECFLWAPPS = '") + kUnchanged +
+                           "' where NID = " + std::to_string(kBobNid));
   }
   void TearDown() override {
     ::unsetenv("TMPDIR");

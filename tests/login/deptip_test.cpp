@@ -25,12 +25,13 @@ class DeptIpTest : public ManagerTest {
  protected:
   // The NIDs of the entries whose list is list, in order.
   std::string Holding(const std::string& list) {
-    return Query("select group_concat(NID) from (select NID from UUSR where CLGNIP = " +
-                 hrz::SqlQuoted(list) + " order by NID)");
+    return StoreList(
+        store_, "select NID from UUSR where CLGNIP = " + hrz::SqlQuoted(list) + " order by NID");
   }
   // Every entry's list.
   std::string AllLists() {
-    return Query("select group_concat(NID || ':' || coalesce(CLGNIP, '-'), ' ') from UUSR");
+    return StoreList(store_, "select NID || ':' || coalesce(CLGNIP, '-') from UUSR order by NID",
+                     " ");
   }
 
   // Clicks the record of nid and its department IP button; the dialog runs action.
@@ -44,7 +45,7 @@ class DeptIpTest : public ManagerTest {
 };
 
 TEST_P(DeptIpTest, WritesTheListToTheNodeAndEverythingBelowItButTheReservedEntries) {
-  WriteStore(storePath_,
+  WriteStore(store_,
              std::string("update UUSR set CLGNIP = '") + kOldList + "' where NID in (2, 301)");
   StartAsAdmin();
   struct Case {

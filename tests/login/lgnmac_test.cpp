@@ -62,7 +62,7 @@ class MachinePickerTest : public ManagerTest {
 };
 
 TEST_P(MachinePickerTest, AddsThePickedCodeUnlessTheListHoldsItAlready) {
-  WriteStore(storePath_,
+  WriteStore(store_,
              "insert into USETUPINFO(CCODE, CNAME) values("
              "'111111111122222222223333333333, 444444444455555555556666666666', 'WS-TWO-CODES')");
   StartAsAdmin();
@@ -122,7 +122,7 @@ TEST_P(MachinePickerTest, AFullListIsToldAndKeptAsItIs) {
   for (int i = 0; i < 16; ++i) {
     full += (i == 0 ? "" : ", ") + std::string(28, '1') + std::to_string(10 + i);
   }
-  WriteStore(storePath_, "update UUSR set CLGNMAC = '" + full + "' where NID = 309");
+  WriteStore(store_, "update UUSR set CLGNMAC = '" + full + "' where NID = 309");
   StartAsAdmin();
   EXPECT_EQ(PickFor(kBobNid, kSalesMachine), full);
   EXPECT_EQ(Messages(), std::vector<std::string>{"At most 511 characters."});

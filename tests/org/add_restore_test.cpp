@@ -37,8 +37,8 @@ std::vector<int> ChildrenShown(DialogDriver& d, int dept) {
 class AddRestoreTest : public ManagerTest {
  protected:
   std::string Places(int nid) {
-    return Query("select group_concat(NPID) from (select NPID from UUSRBM where NCID = " +
-                 std::to_string(nid) + " order by NPID)");
+    return StoreList(
+        store_, "select NPID from UUSRBM where NCID = " + std::to_string(nid) + " order by NPID");
   }
 };
 
@@ -117,7 +117,7 @@ TEST_P(AddRestoreTest, ADeletedUserIsRestoredThroughThePickerAndLogsOnAgain) {
     ASSERT_TRUE(ClickRecord(d, kGraceNid));
     ASSERT_TRUE(d.Click(IDC_ROLEDEPT_DELETE));
   });
-  ASSERT_FALSE(TryLogon(storePath_, "grace", "grace-pw1"));
+  ASSERT_FALSE(TryLogon(store_, "grace", "grace-pw1"));
   module_.user().OnDialog(IDD_SELUSER, [](DialogDriver& p) {
     EXPECT_EQ(p.Caption(), "dlg_userman.cap restore (grace[del] / Grace Green)");
     ASSERT_TRUE(PickInTree(p, kBobNid));  // a user cannot take the restored one
@@ -143,7 +143,7 @@ TEST_P(AddRestoreTest, ADeletedUserIsRestoredThroughThePickerAndLogsOnAgain) {
                                       "dlg_userman.must sel type node", "normal_res.save ok"}));
   EXPECT_EQ(Query("select CCODE || ':' || NSTAT from UUSR where NID = 314"), "grace:255");
   EXPECT_EQ(Places(kGraceNid), "305");
-  EXPECT_TRUE(TryLogon(storePath_, "grace", "grace-pw1"));
+  EXPECT_TRUE(TryLogon(store_, "grace", "grace-pw1"));
 }
 
 // A user marked deleted without losing its place is restored where the tree shows it: the
@@ -164,7 +164,7 @@ TEST_P(AddRestoreTest, RestoreInTheTreeKeepsTheUserFocused) {
   });
   EXPECT_EQ(Query("select NSTAT from UUSR where NID = 318"), "255");
   EXPECT_EQ(Places(kIvanNid), "301,304");
-  EXPECT_TRUE(TryLogon(storePath_, "ivan", "ivan-pw1"));
+  EXPECT_TRUE(TryLogon(store_, "ivan", "ivan-pw1"));
 }
 
 // A restore that cannot go on leaves the user deleted where it was.
@@ -180,7 +180,7 @@ TEST_P(AddRestoreTest, RestoreStopsWhenTheCodeIsTakenOrThePickerIsCancelled) {
       {"update UUSR set CCODE = 'frank' where NID = 309", false, {"frank is taken."}},
   };
   for (const Case& c : cases) {
-    if (c.setup != nullptr) WriteStore(storePath_, c.setup);
+    if (c.setup != nullptr) WriteStore(store_, c.setup);
     const std::size_t shown = Messages().size();
     const std::size_t opened = module_.user().Dialogs().size();
     RunManager([](DialogDriver& d) {

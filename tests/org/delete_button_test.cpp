@@ -66,7 +66,7 @@ TEST_P(DeleteButtonTest, DeletesWhatTheTreeFocusesOrSaysWhyNot) {
     EXPECT_EQ(gone, c.nodeGone) << c.nid;
   }
   EXPECT_EQ(Query("select count(*) from UUSRBM where NCID = 314"), "0") << "grace holds no place";
-  EXPECT_FALSE(TryLogon(storePath_, "grace", "grace-pw1")) << "a deleted user cannot log on";
+  EXPECT_FALSE(TryLogon(store_, "grace", "grace-pw1")) << "a deleted user cannot log on";
 }
 
 TEST_P(DeleteButtonTest, UnlockGivesTheAccountBack) {

@@ -68,12 +68,13 @@ TEST_P(MoveToTest, MovesAUserAndFocusesItUnderItsNewDepartment) {
     EXPECT_EQ(tree->GetBITM_NID(tree->GetParentIndex(tree->GetFocusNode())), kQaNid);
   });
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(Query("select group_concat(NPID) from UUSRBM where NCID = 309"), "305");
+  EXPECT_EQ(StoreList(store_, "select NPID from UUSRBM where NCID = 309"), "305");
 }
 
 TEST_P(MoveToTest, RefusesALoopAndChangesNothingOnCancel) {
   StartAsAdmin();
-  const std::string before = Query("select group_concat(NPID || ':' || NCID) from UUSRBM");
+  const std::string kLinks = "select NPID || ':' || NCID from UUSRBM order by NID";
+  const std::string before = StoreList(store_, kLinks);
   struct Case {
     int target;  // -1: the picker is cancelled
     std::vector<std::string> messages;
@@ -101,7 +102,7 @@ TEST_P(MoveToTest, RefusesALoopAndChangesNothingOnCancel) {
     const std::vector<std::string> all = Messages();
     EXPECT_EQ(std::vector<std::string>(all.begin() + seen, all.end()), c.messages) << c.target;
   }
-  EXPECT_EQ(Query("select group_concat(NPID || ':' || NCID) from UUSRBM"), before);
+  EXPECT_EQ(StoreList(store_, kLinks), before);
 }
 
 TEST_P(MoveToTest, ThePickerFollowsItsPresetPathAndGivesThePathBack) {

@@ -28,10 +28,7 @@ void ManagerTest::TearDown() {
 }
 
 void ManagerTest::Grant(int nid, const std::string& marks) {
-  std::string grantors;
-  for (std::size_t i = 0; i < marks.size(); ++i) grantors += "01000000";
-  WriteStore(storePath_, "insert or replace into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(" +
-                             std::to_string(nid) + ", '" + marks + "', x'" + grantors + "')");
+  SetPrivilege(store_, nid, marks);
 }
 
 void ManagerTest::StartAs(const char* code, const char* password) {

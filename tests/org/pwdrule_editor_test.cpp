@@ -74,8 +74,8 @@ TEST_P(PwdRuleEditorTest, TheMarkIsShownAndClearingItStoresTheServersDay) {
     EXPECT_EQ(std::to_string(ServerDay()), kServerDay);
   }
   for (const Case& c : cases) {
-    WriteStore(storePath_, std::string("update UUSR set DMODIPWD = ") + c.stored +
-                               " where NID = " + std::to_string(kBobNid));
+    WriteStore(store_, std::string("update UUSR set DMODIPWD = ") + c.stored +
+                           " where NID = " + std::to_string(kBobNid));
     const int dayBefore = ServerDay();
     EditAndSave(kBobNid, [&](DialogDriver& r) {
       EXPECT_EQ(r.FieldCheck(IDC_PWDRULE_OPTIONS, "CHK_LGNCHGPWD"), c.shownMark) << c.stored;
@@ -97,7 +97,7 @@ TEST_P(PwdRuleEditorTest, TheMarkIsShownAndClearingItStoresTheServersDay) {
 
 TEST_P(PwdRuleEditorTest, WithoutTheServersTimeTheMarkStaysAndTheEditorSaysSo) {
   if (GetParam() != Via::kTcp) GTEST_SKIP() << "only a served store can go away";
-  WriteStore(storePath_, "update UUSR set DMODIPWD = 20000101 where NID = 309");
+  WriteStore(store_, "update UUSR set DMODIPWD = 20000101 where NID = 309");
   StartAsAdmin();
   module_.user().OnDialog(IDD_PWDRULE, [&](DialogDriver& r) {
     server_->Stop();
@@ -115,7 +115,7 @@ TEST_P(PwdRuleEditorTest, WithoutTheServersTimeTheMarkStaysAndTheEditorSaysSo) {
   ASSERT_FALSE(module_.user().MessageBoxes().empty());
   EXPECT_EQ(module_.user().MessageBoxes()[0].text, "dlg_chgpwd.change_fail");
   EXPECT_EQ(module_.user().MessageBoxes()[0].caption, "dlg_chgpwd.dlg_cap_pwdrule");
-  EXPECT_EQ(StoreRows(storePath_, "select DMODIPWD from UUSR where NID = 309"),
+  EXPECT_EQ(StoreRows(store_, "select DMODIPWD from UUSR where NID = 309"),
             std::vector<std::string>{"1:20000101|"});
 }
 
@@ -142,8 +142,8 @@ TEST_P(PwdRuleEditorTest, DefaultLoadsTheOrganisationsRuleOnAnyOtherRecord) {
   };
   StartAsAdmin();
   for (const Case& c : cases) {
-    WriteStore(storePath_, std::string("update UUSR set ") + c.root + " where NID = 2");
-    WriteStore(storePath_, std::string("update UUSR set ") + c.record + " where NID = 317");
+    WriteStore(store_, std::string("update UUSR set ") + c.root + " where NID = 2");
+    WriteStore(store_, std::string("update UUSR set ") + c.record + " where NID = 317");
     const int day = ServerDay();
     EditAndSave(kHeidiNid, [&](DialogDriver& r) {
       EXPECT_TRUE(r.IsEnabled(IDC_PWDRULE_DEFAULT)) << "enabled on every record but the root";
@@ -169,11 +169,12 @@ TEST_P(PwdRuleEditorTest, DefaultLoadsTheOrganisationsRuleOnAnyOtherRecord) {
 }
 
 TEST_P(PwdRuleEditorTest, TheRootsRuleGoesToEveryRowOnlyWhenAskedAndAlwaysToNewUsers) {
-  const std::string othersBefore = Query(
-      "select group_concat(ifnull(CPWDRULE, '-') || ifnull(NPWDDAYS, '-') || "
-      "ifnull(DMODIPWD, '-'), ',') from (select * from UUSR where NID <> 2 order by NID)");
+  const std::string rules =
+      "select coalesce(CPWDRULE, '-') || coalesce(cast(NPWDDAYS as text), '-') || "
+      "coalesce(cast(DMODIPWD as text), '-') from UUSR where NID <> 2 ";
+  const std::string othersBefore = StoreList(store_, rules + "order by NID");
   for (const bool everyRow : {false, true}) {
-    WriteStore(storePath_,
+    WriteStore(store_,
                "update UUSR set CPWDRULE = 'L0', NPWDDAYS = NULL, DMODIPWD = NULL where NID = 2");
     StartAsAdmin();
     const std::string zoe = everyRow ? "zoe2" : "zoe1";
@@ -213,16 +214,12 @@ TEST_P(PwdRuleEditorTest, TheRootsRuleGoesToEveryRowOnlyWhenAskedAndAlwaysToNewU
         "L7CN/60/20000101")
         << "a new user keeps the default's mark when it receives its first password";
     if (everyRow) {
-      EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is not 'L7CN' or NPWDDAYS is not "
-                      "60 or DMODIPWD is not 20000101"),
+      EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is distinct from 'L7CN' or "
+                      "NPWDDAYS is distinct from 60 or DMODIPWD is distinct from 20000101"),
                 "0");
       EXPECT_EQ(Query("select count(*) from UUSR"), "22") << "the sample's 20 and two new users";
     } else {
-      EXPECT_EQ(
-          Query("select group_concat(ifnull(CPWDRULE, '-') || ifnull(NPWDDAYS, '-') || "
-                "ifnull(DMODIPWD, '-'), ',') from (select * from UUSR where NID <> 2 and CCODE "
-                "<> 'zoe1' order by NID)"),
-          othersBefore)
+      EXPECT_EQ(StoreList(store_, rules + "and CCODE <> 'zoe1' order by NID"), othersBefore)
           << "only the root changed";
     }
   }

@@ -32,7 +32,7 @@ class UserInfoTest : public ManagerTest {
   }
   // The size of a file the server keeps, read from the store itself (clients cannot).
   std::vector<std::string> StoredSize(const std::string& name) {
-    return StoreRows(storePath_, "select length(BDATA) from SRV_FILE where CNAME = '" + name + "'");
+    return StoreRows(store_, "select length(BDATA) from SRV_FILE where CNAME = '" + name + "'");
   }
 
   TempDir files_;
@@ -89,7 +89,7 @@ TEST_P(UserInfoTest, AnotherKindOfFileClearsTheStoredReferenceFirst) {
   ASSERT_EQ(BobsRow("CBMPSG"), "sign/309/CBMPSG.bmp");
   // The server refuses this extension: nothing but the clearing happened.
   EXPECT_EQ(hrz::StoreUserSignFile("CBMPSG", WriteFile("second.b-p", "x").c_str()), 0);
-  EXPECT_EQ(BobsRow("ifnull(CBMPSG, '<null>')"), "<null>");
+  EXPECT_EQ(BobsRow("coalesce(CBMPSG, '<null>')"), "<null>");
   EXPECT_EQ(hrz::StoreUserSignFile("CNAME", WriteFile("n.bmp", "x").c_str()), 0)
       << "only the signature columns";
 }
@@ -124,7 +124,8 @@ TEST_P(UserInfoTest, TheDrawingSignatureChecksEveryFieldBeforeWritingAnything) {
       {drawing, "10", "20", "x"},
       {files_.File("none.dwg"), "10", "20", "5"},
   };
-  const std::string before = BobsRow("ifnull(FDWGX, '') || '/' || ifnull(CDWGSG, '')");
+  const std::string before =
+      BobsRow("coalesce(cast(FDWGX as text), '') || '/' || coalesce(CDWGSG, '')");
   for (const Case& c : refused) {
     module_.user().OnDialog(IDD_USERINFO, [&](DialogDriver& info) {
       module_.user().OnDialog(IDD_DWGSIGN, [&](DialogDriver& d) {
@@ -143,7 +144,7 @@ TEST_P(UserInfoTest, TheDrawingSignatureChecksEveryFieldBeforeWritingAnything) {
   }
   EXPECT_EQ(Messages(),
             std::vector<std::string>(std::size(refused), "dlg_upload_dwg_signature.invalid input"));
-  EXPECT_EQ(BobsRow("ifnull(FDWGX, '') || '/' || ifnull(CDWGSG, '')"), before);
+  EXPECT_EQ(BobsRow("coalesce(cast(FDWGX as text), '') || '/' || coalesce(CDWGSG, '')"), before);
 }
 
 TEST_P(UserInfoTest, TheDrawingSignatureWritesItsPlaceAndStoresTheFile) {
@@ -162,8 +163,9 @@ TEST_P(UserInfoTest, TheDrawingSignatureWritesItsPlaceAndStoresTheFile) {
   });
   module_.Run("XUSRINFO");
   EXPECT_EQ(Messages(), std::vector<std::string>{"dlg_upload_dwg_signature.save done"});
-  EXPECT_EQ(BobsRow("FDWGX || '/' || FDWGY || '/' || FDWGH || '/' || CDWGSG"),
-            "10.5/20.0/5.0/sign/309/CDWGSG.dwg");
+  // Each cell as its own, so that the reals read alike from either kind of store.
+  EXPECT_EQ(StoreRows(store_, "select FDWGX, FDWGY, FDWGH, CDWGSG from UUSR where NID = 309"),
+            std::vector<std::string>{"2:10.5|2:20.0|2:5.0|3:sign/309/CDWGSG.dwg|"});
   EXPECT_EQ(StoredSize("sign/309/CDWGSG.dwg"), std::vector<std::string>{"1:64|"});
 }
 

@@ -53,7 +53,7 @@ TEST_P(UserManagerTest, OpensOnlyForAViewOrModifyRight) {
 }
 
 TEST_P(UserManagerTest, TheAdministratorWithoutTheRightIsRefusedToo) {
-  WriteStore(storePath_, "update SRV_PRIVILEGE set CPVG = 'MXMMMMMMMMMM' where NID = 1");
+  WriteStore(store_, "update SRV_PRIVILEGE set CPVG = 'MXMMMMMMMMMM' where NID = 1");
   StartAsAdmin();
   RunManager([](DialogDriver&) { ADD_FAILURE() << "the manager opened"; });
   EXPECT_EQ(Messages(), std::vector<std::string>{"dlg_userman.no pvg"});
@@ -190,7 +190,7 @@ TEST_P(UserManagerTest, SearchFillsTheGridAndSwitchGoesBackAndForth) {
 }
 
 TEST_P(UserManagerTest, TheHostsFieldListDecidesWhatASearchCompares) {
-  WriteStore(storePath_, "update UUSR set NCRTOR = 314 where NID = 309");  // grace made bob
+  WriteStore(store_, "update UUSR set NCRTOR = 314 where NID = 309");  // grace made bob
   module_.SetHostText("dlg_userman/Quick Search User", "CCODE | UUSR.NCRTOR");
   StartAsAdmin();
   RunManager([](DialogDriver& d) {
@@ -304,7 +304,9 @@ TEST_P(UserManagerTest, TheRootsRuleCanBeWrittenIntoEveryRow) {
     ASSERT_TRUE(d.ClickField(IDC_ROLEDEPT_RECORD, "BTNPWDRULE"));
     EXPECT_EQ(Field(d, "CPWDRULE"), "L6N");
   });
-  EXPECT_EQ(Query("select count(*) from UUSR where CPWDRULE is not 'L6N' or NPWDDAYS <> 0"), "0");
+  EXPECT_EQ(
+      Query("select count(*) from UUSR where CPWDRULE is distinct from 'L6N' or NPWDDAYS <> 0"),
+      "0");
 }
 
 TEST_P(UserManagerTest, DrawsAFrameAroundTheLeftPane) {

@@ -55,16 +55,11 @@ class ViewSignTest : public ManagerTest {
   // Stores content as the signature of column of nid, as an upload leaves it.
   void StoreSignature(int nid, const std::string& column, const std::string& name,
                       const std::string& content) {
-    std::string hex;
-    for (unsigned char c : content) {
-      const char digits[] = "0123456789ABCDEF";
-      hex += digits[c >> 4];
-      hex += digits[c & 15];
-    }
-    WriteStore(storePath_, "insert or replace into SRV_FILE(CNAME, BDATA) values('" + name +
-                               "', x'" + hex + "')");
-    WriteStore(storePath_, "update UUSR set " + column + " = '" + name +
-                               "' where NID = " + std::to_string(nid));
+    WriteStore(store_, "insert into SRV_FILE(CNAME, BDATA) values('" + name + "', " +
+                           BytesLiteral(store_, HexOf(content)) +
+                           ") on conflict(CNAME) do update set BDATA = excluded.BDATA");
+    WriteStore(store_, "update UUSR set " + column + " = '" + name +
+                           "' where NID = " + std::to_string(nid));
   }
 
   // Runs "XVIEWSIGN" with action inside the viewer; HRZCmd always answers 1.
@@ -117,9 +112,10 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
   };
   const char* const noDept = "delete from UUSRBM where NCID = 314";
   const char* const graceBack = "insert into UUSRBM(NPID, NCID, CVWA) values(301, 314, 'T')";
-  const char* const graceMay =
-      "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'XXXXXXXXXXXXM', "
-      "zeroblob(52))";
+  const std::string graceMay =
+      "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, "
+      "'XXXXXXXXXXXXM', " +
+      BytesLiteral(store_, std::string(104, '0')) + ")";
   const char* const graceMayNot = "delete from SRV_PRIVILEGE where NID = 314";
   const Case cases[] = {
       {"the administrator, anyone's",
@@ -159,7 +155,7 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
        "",
        ""},
       {"another department, with the privilege",
-       graceMay,
+       graceMay.c_str(),
        graceMayNot,
        kGrace,
        kAliceNid,
@@ -206,7 +202,7 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.setup != nullptr) WriteStore(storePath_, c.setup);
+    if (c.setup != nullptr) WriteStore(store_, c.setup);
     StartAs(c.viewer.code, c.viewer.password);
     const std::size_t messagesBefore = Messages().size();
     const std::size_t opensBefore = Opened().size();
@@ -241,14 +237,14 @@ TEST_P(ViewSignTest, ViewingRightsDecideWhatOpens) {
                          c.messages == std::vector<std::string>{"dlg_viewusersign.user no sign"};
     EXPECT_EQ(CountRequests(driver, hrz::krn::kRegister), fetched ? 1 : 0);
     EXPECT_EQ(CountRequests(driver, hrz::krn::kUnregisterRemove), fetched ? 1 : 0);
-    if (c.undo != nullptr) WriteStore(storePath_, c.undo);
+    if (c.undo != nullptr) WriteStore(store_, c.undo);
   }
 }
 
 // A user who sits nowhere in the organisation still opens the own signature, found by a
 // search; the grid's rows are what the view buttons then use.
 TEST_P(ViewSignTest, OwnSignatureNeedsNoDepartmentAndSearchFindsIt) {
-  WriteStore(storePath_, "delete from UUSRBM where NCID = 314");
+  WriteStore(store_, "delete from UUSRBM where NCID = 314");
   StoreSignature(kGraceNid, "CBMPSG", "sign/314/CBMPSG.bmp", "BMgrace");
   StartAs(kGrace.code, kGrace.password);
   View([&](DialogDriver& d) {
@@ -311,8 +307,7 @@ TEST_P(ViewSignTest, StatusLineFollowsTheFocusedEntry) {
 // Quality Assurance also under Engineering: dave and bob then sit under two copies of it;
 // their places are compared node by node, and sharing a copy is enough.
 TEST_P(ViewSignTest, UsersUnderTwoCopiesOfADepartmentShareIt) {
-  WriteStore(storePath_,
-             "insert into UUSRBM(NPID, NCID, CVWA) values(301, 305, 'T'), (305, 309, 'T')");
+  WriteStore(store_, "insert into UUSRBM(NPID, NCID, CVWA) values(301, 305, 'T'), (305, 309, 'T')");
   StoreSignature(kBobNid, "CBMPSG", "sign/309/CBMPSG.bmp", "BMbob");
   StartAs(kDave.code, kDave.password);
   View([&](DialogDriver& d) {

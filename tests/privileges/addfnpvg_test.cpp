@@ -145,7 +145,7 @@ TEST_P(CatalogueEntryTest, AnEntryWithoutAUsablePlaceIsASaveError) {
   const char* setups[] = {"delete from UUSRFN", "update UUSRFN set NFNCHR = 511 where NID = 12"};
   StartAsAdmin();
   for (const char* setup : setups) {
-    WriteStore(storePath_, setup);
+    WriteStore(store_, setup);
     const std::size_t before = Messages().size();
     module_.user().OnDialog(IDD_ADDFNPVG, [](DialogDriver& add) {
       ASSERT_TRUE(add.SetText(IDC_ADDFNPVG_CODE, "LATE"));

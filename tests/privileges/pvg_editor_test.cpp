@@ -144,7 +144,7 @@ TEST_P(EditorTest, ReadsEachStoredStringAsItsMarks) {
   StartAsAdmin();
   for (const Case& c : cases) {
     if (c.marks == nullptr) {
-      WriteStore(storePath_, "delete from SRV_PRIVILEGE where NID = " + std::to_string(c.nid));
+      WriteStore(store_, "delete from SRV_PRIVILEGE where NID = " + std::to_string(c.nid));
     } else {
       SetMarks(c.nid, c.marks, c.grantor);
     }
@@ -229,7 +229,7 @@ TEST_P(EditorTest, SavingInARestrictedModeKeepsTheRightsItHides) {
 // down, and the message area names where each comes from.
 TEST_P(EditorTest, InheritedMarksShowOnMembersAndTheMessageNamesTheirSource) {
   SetMarks(kMechNid, "XXV");
-  WriteStore(storePath_, "update UUSRFN set CDESC = '' where CCODE = 'KQCHECK'");
+  WriteStore(store_, "update UUSRFN set CDESC = '' where CCODE = 'KQCHECK'");
   StartAsAdmin();
   RunEditor("XUSRFUNC", [&](DialogDriver& d) {
     ASSERT_TRUE(ClickRecord(d, kAliceNid));  // in CAD (under MECH, ENG), QA and REVIEW
@@ -324,7 +324,7 @@ TEST_P(EditorTest, AFailedSaveOnANodeChangeStaysOrDropsTheMarks) {
 // without a position, is reported as a failure: by Save, by a click to another node and by
 // closing. Nothing is stored until it is withdrawn, and then the other marks are.
 TEST_P(EditorTest, AMarkWithoutAStorablePositionFailsTheSaveAndLosesNothing) {
-  WriteStore(storePath_,
+  WriteStore(store_,
              "insert into UUSRFN(NID, CCODE, CNAME, NFNCHR, CDESC, CCAT) values "
              "(20, 'FAR', 'Far', 512, 'Beyond the string', 'Z'), "
              "(21, 'NOWHERE', 'Nowhere', null, 'No position', 'Z')");
@@ -384,7 +384,7 @@ TEST_P(EditorTest, ClosingAsksOnlyWhatItMust) {
   };
   StartAsAdmin();
   for (const Case& c : cases) {
-    WriteStore(storePath_, "delete from SRV_PRIVILEGE where NID = 309");
+    WriteStore(store_, "delete from SRV_PRIVILEGE where NID = 309");
     if (c.storedBefore != nullptr) SetMarks(kBobNid, c.storedBefore);
     const std::size_t before = Messages().size();
     for (int answer : c.answers) module_.user().AnswerNextMessageBox(answer);
@@ -420,9 +420,9 @@ TEST_P(EditorTest, DrawingGlobalReadChangesAreLoggedWithTheirNewValue) {
                         {"DWGREAD", {}}};
   StartAsAdmin();
   for (const Case& c : cases) {
-    WriteStore(storePath_, "delete from SRV_LOG");
-    WriteStore(storePath_, "delete from SRV_PRIVILEGE where NID = 309");
-    WriteStore(storePath_,
+    WriteStore(store_, "delete from SRV_LOG");
+    WriteStore(store_, "delete from SRV_PRIVILEGE where NID = 309");
+    WriteStore(store_,
                std::string("update UUSRFN set CCODE = '") + c.drawingCode + "' where NID = 3");
     RunEditor("XUSRFUNC", [&](DialogDriver& d) {
       ASSERT_TRUE(ClickRecord(d, kBobNid));
@@ -432,7 +432,7 @@ TEST_P(EditorTest, DrawingGlobalReadChangesAreLoggedWithTheirNewValue) {
       }
     });
     EXPECT_EQ(StoreTexts("select NTARGET || ',' || CVALUE || ',' || CTEXT from SRV_LOG where "
-                         "CACTION = 'ASGNDWGPVG' order by rowid"),
+                         "CACTION = 'ASGNDWGPVG' order by NID"),
               c.logged)
         << c.drawingCode;
     EXPECT_EQ(StoredMarks(kBobNid), "XV") << c.drawingCode;

@@ -22,19 +22,20 @@ constexpr char kUnlimited[] = "dlg_userfuncpvg.unlimited";
 class EndpointColumnTest : public PrivilegeTest {
  protected:
   void SetLimits(int nid, const char* count, const char* time) {
-    WriteStore(storePath_, std::string("update UUSR set NWFMAXCNT = ") + count +
-                               ", NWFMAXTM = " + time + " where NID = " + std::to_string(nid));
+    WriteStore(store_, std::string("update UUSR set NWFMAXCNT = ") + count +
+                           ", NWFMAXTM = " + time + " where NID = " + std::to_string(nid));
   }
   // "time,count" as stored.
   std::string StoredLimits(int nid) {
     return StoreTexts(
-               "select ifnull(NWFMAXTM, 'null') || ',' || ifnull(NWFMAXCNT, 'null') "
+               "select coalesce(cast(NWFMAXTM as text), 'null') || ',' || "
+               "coalesce(cast(NWFMAXCNT as text), 'null') "
                "from UUSR where NID = " +
                std::to_string(nid))
         .front();
   }
   std::string StoredApps(int nid) {
-    return StoreTexts("select ifnull(CDECFLWAPPS, 'null') from UUSR where NID = " +
+    return StoreTexts("select coalesce(CDECFLWAPPS, 'null') from UUSR where NID = " +
                       std::to_string(nid))
         .front();
   }
@@ -94,9 +95,8 @@ TEST_P(EndpointColumnTest, CellsShowTheUsersSettingsAndHideForDepartmentsAndRole
   SetLimits(kAliceNid, "0", "0");
   SetLimits(kGraceNid, "3", "30");
   SetLimits(kMechNid, "9", "9");
-  WriteStore(storePath_,
-             "update UUSR set CDECFLWAPPS = '  acad.exe, notepad.exe\t' where NID = 309");
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'x.exe' where NID in (302, 306)");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = '  acad.exe, notepad.exe\t' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'x.exe' where NID in (302, 306)");
   StartAsAdmin();
   struct Case {
     const char* command;
@@ -196,9 +196,14 @@ TEST_P(EndpointColumnTest, LimitsAreEditedStoredAndShownOrRefused) {
 // and the dialog says so and stays open with what was typed.
 TEST_P(EndpointColumnTest, AFailedStoreKeepsTheDialogOpenAndStoresNeitherLimit) {
   SetLimits(kBobNid, "5", "0");
-  WriteStore(storePath_,
-             "create trigger no_count before update of NWFMAXCNT on UUSR "
-             "begin select raise(abort, 'count refused'); end");
+  WriteStore(store_,
+             IsPostgresLocation(store_)
+                 ? "create function no_count() returns trigger language plpgsql as "
+                   "$$ begin raise exception 'count refused'; end $$; "
+                   "create trigger no_count before update of NWFMAXCNT on UUSR for each row "
+                   "execute function no_count()"
+                 : "create trigger no_count before update of NWFMAXCNT on UUSR "
+                   "begin select raise(abort, 'count refused'); end");
   StartAsAdmin();
   RunEditor("KQWFUSER", [&](DialogDriver& d) {
     ASSERT_TRUE(ClickRecord(d, kBobNid));
@@ -219,7 +224,7 @@ TEST_P(EndpointColumnTest, AFailedStoreKeepsTheDialogOpenAndStoresNeitherLimit) 
 // With "dec ext" true the cells of "KQDECRPT" and "KQCHECK" open the free-text dialog; the
 // text is stored as typed (a quote too) and read back into both cells.
 TEST_P(EndpointColumnTest, FreeTextApplicationsAreStoredAndReadBack) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'old.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'old.exe' where NID = 309");
   module_.SetHostText("kqflow/dec ext", "True");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
@@ -250,7 +255,7 @@ TEST_P(EndpointColumnTest, FreeTextApplicationsAreStoredAndReadBack) {
 }
 
 TEST_P(EndpointColumnTest, AnEmptyListIsStoredOnlyOnceClearingIsConfirmed) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
   module_.SetHostText("kqflow/dec ext", "true");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
@@ -313,7 +318,7 @@ TEST_P(EndpointColumnTest, TheApplicationCellsOpenTheDialogTheHostTextChooses) {
 // own tests choose from it); the test module has no policy file beside it, so the tree is
 // empty and OK clears the stored list after the question, read back into both cells.
 TEST_P(EndpointColumnTest, TheTreeDialogStoresItsChoiceAndTheCellsReadItBack) {
-  WriteStore(storePath_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
+  WriteStore(store_, "update UUSR set CDECFLWAPPS = 'acad.exe' where NID = 309");
   StartAsAdmin();
   RunEditor("KQFLOWUSER", [&](DialogDriver& d) {
     ASSERT_TRUE(ClickRecord(d, kBobNid));
@@ -376,18 +381,23 @@ TEST_P(EndpointColumnTest, OnlyAManagerChangesTheSettingsAndTheServerAgrees) {
   EXPECT_EQ(Messages().size(), 2u) << "dave is told nothing";
   // Past the editor, a manager still stores only what the dialog could: a limit is a whole
   // number from 0 to the 32-bit maximum.
+  // PostgreSQL's whole-number column rounds 1.5 to 2 before any rule sees the row.
   struct Write {
     const char* value;
     bool stored;
+    bool storedOnPostgres;
   };
-  const Write writes[] = {{"-1", false},   {"'ten'", false}, {"2147483648", false}, {"1.5", false},
-                          {"null", false}, {"'7'", true},    {"2147483647", true},  {"0", true}};
+  const Write writes[] = {{"-1", false, false},         {"'ten'", false, false},
+                          {"2147483648", false, false}, {"1.5", false, true},
+                          {"null", false, false},       {"'7'", true, true},
+                          {"2147483647", true, true},   {"0", true, true}};
   for (const Write& w : writes) {
     SetLimits(kBobNid, "5", "3");
     const std::string sql =
         std::string("update UUSR set NWFMAXTM = ") + w.value + " where NID = 309";
-    EXPECT_EQ(XCliDB_ExecuteSQL(db_.get(), sql.c_str(), 0, 0), w.stored ? 1 : 0) << sql;
-    EXPECT_EQ(StoredLimits(kBobNid) == "3,5", !w.stored) << sql;
+    const bool stored = IsPostgresLocation(store_) ? w.storedOnPostgres : w.stored;
+    EXPECT_EQ(XCliDB_ExecuteSQL(db_.get(), sql.c_str(), 0, 0), stored ? 1 : 0) << sql;
+    EXPECT_EQ(StoredLimits(kBobNid) == "3,5", !stored) << sql;
   }
 }
 

@@ -1,7 +1,6 @@
 #include "pvg_fixture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "privileges/usrfngrd.h"
@@ -44,18 +43,12 @@ void PrivilegeTest::TearDown() {
 }
 
 void PrivilegeTest::SetMarks(int nid, const std::string& marks, int grantor) {
-  char entry[9] = {};  // little-endian
-  std::snprintf(entry, sizeof entry, "%02X%02X%02X%02X", grantor & 0xff, (grantor >> 8) & 0xff,
-                (grantor >> 16) & 0xff, (grantor >> 24) & 0xff);
-  std::string grantors;
-  for (std::size_t i = 0; i < marks.size(); ++i) grantors += entry;
-  WriteStore(storePath_, "insert or replace into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(" +
-                             std::to_string(nid) + ", '" + marks + "', x'" + grantors + "')");
+  SetPrivilege(store_, nid, marks, grantor);
 }
 
 std::vector<std::string> PrivilegeTest::StoreTexts(const std::string& sql) {
   std::vector<std::string> texts;
-  for (const std::string& row : StoreRows(storePath_, sql)) {
+  for (const std::string& row : StoreRows(store_, sql)) {
     texts.push_back(row.substr(2, row.size() - 3));  // "3:text|"
   }
   return texts;
@@ -74,10 +67,10 @@ std::string PrivilegeTest::StoredMarks(int nid) {
 }
 
 std::string PrivilegeTest::StoredGrantors(int nid) {
-  const std::vector<std::string> rows =
-      StoreTexts("select hex(BGRANTORS) from SRV_PRIVILEGE where NID = " + std::to_string(nid));
+  const std::vector<std::vector<StoreCell>> rows =
+      StoreTable(store_, "select BGRANTORS from SRV_PRIVILEGE where NID = " + std::to_string(nid));
   if (rows.empty()) return "<none>";
-  const std::string& hex = rows.front();
+  const std::string hex = HexOf(rows.front().front().text);
   std::string list;
   for (std::size_t i = 0; i + 8 <= hex.size(); i += 8) {
     const unsigned long value = std::stoul(

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "hrzserver/pg_db.h"
 #include "support/engine_fixture.h"
 
 namespace hrztest {

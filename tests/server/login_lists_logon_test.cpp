@@ -34,8 +34,8 @@ class LoginListsTest : public ClientTest {
     return outcome;
   }
   void SetList(const char* column, const char* code, const std::string& list) {
-    WriteStore(storePath_, std::string("update UUSR set ") + column + " = '" + list +
-                               "' where CCODE = '" + code + "'");
+    WriteStore(store_, std::string("update UUSR set ") + column + " = '" + list +
+                           "' where CCODE = '" + code + "'");
   }
 };
 
@@ -95,7 +95,7 @@ TEST_P(LoginListsTest, EveryListOnTheWayUpMustAdmitTheLogon) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteStore(storePath_, "update UUSR set CLGNIP = null, CLGNMAC = null");
+    WriteStore(store_, "update UUSR set CLGNIP = null, CLGNMAC = null");
     for (const ListSetting& l : c.lists) SetList(l.column, l.owner, l.list);
     const std::string password =
         std::string(c.user) == "adm" ? kAdminPassword : std::string(c.user) + "-pw1";
@@ -112,18 +112,18 @@ TEST_P(LoginListsTest, ARefusedPlaceIsNoWrongPasswordAndIsAudited) {
   for (int i = 0; i < 6; ++i) {
     EXPECT_EQ(LogonFrom(kBoundMachine, "bob", "bob-pw1").status, 35) << "attempt " << i;
   }
-  EXPECT_EQ(StoreRows(storePath_, "select NTRYLGN from UUSR where CCODE = 'bob'"),
+  EXPECT_EQ(StoreRows(store_, "select NTRYLGN from UUSR where CCODE = 'bob'"),
             std::vector<std::string>{"5:|"})
       << "six refusals with the limit at five lock nothing";
   const Outcome wrong = LogonFrom(kBoundMachine, "bob", "not-bobs");
   EXPECT_EQ(wrong.status, 32) << "a wrong password is told as such, and counts";
   EXPECT_EQ(wrong.text, "pwd_try_left=4");
   EXPECT_EQ(LogonFrom(kBoundMachine, "bob", "bob-pw1").status, 35);
-  EXPECT_EQ(StoreRows(storePath_, "select NTRYLGN from UUSR where CCODE = 'bob'"),
+  EXPECT_EQ(StoreRows(store_, "select NTRYLGN from UUSR where CCODE = 'bob'"),
             std::vector<std::string>{"1:1|"})
       << "a refused place with the right password does not clear the count either";
   EXPECT_EQ(
-      StoreRows(storePath_,
+      StoreRows(store_,
                 "select count(*) from SRV_LOG where CACTION = 'LOGON FAILED' and "
                 "NTARGET = 309 and CVALUE = 'CLGNIP' and CTEXT like '%login IP list of bob%'"),
       std::vector<std::string>{"1:7|"});
@@ -137,20 +137,19 @@ TEST_P(LoginListsTest, LogonsNoteTheirMachine) {
       "DCRTE = DMODI from USETUPINFO where CCODE = ";
   const std::string fresh = std::string("'") + "111111111122222222223333333333" + "'";
   EXPECT_EQ(LogonFrom("1111111111 2222222222 3333333333", "alice", "alice-pw1").status, 31);
-  EXPECT_EQ(StoreRows(storePath_, columns + fresh),
+  EXPECT_EQ(StoreRows(store_, columns + fresh),
             (std::vector<std::string>{"1:1|1:1|3:CAD, QA, REVIEW|3:alice|1:260101|1:1|"}));
-  WriteStore(storePath_, "update USETUPINFO set DCRTE = 20200101.0 where CCODE = " + fresh);
+  WriteStore(store_, "update USETUPINFO set DCRTE = 20200101.0 where CCODE = " + fresh);
   EXPECT_EQ(LogonFrom("111111111122222222223333333333", "bob", "bob-pw1").status, 31);
-  EXPECT_EQ(StoreRows(storePath_, columns + fresh),
+  EXPECT_EQ(StoreRows(store_, columns + fresh),
             (std::vector<std::string>{"1:1|1:1|3:MECH|3:bob|1:260101|1:0|"}))
       << "the same machine is one row, with its first day kept";
-  EXPECT_EQ(StoreRows(storePath_, "select count(*) from USETUPINFO"),
-            std::vector<std::string>{"1:4|"});
+  EXPECT_EQ(StoreRows(store_, "select count(*) from USETUPINFO"), std::vector<std::string>{"1:4|"});
   // A refused logon notes nothing.
   SetList("CLGNMAC", "bob", kBoundMachine);
   EXPECT_EQ(LogonFrom(kOtherMachine, "bob", "bob-pw1").status, 36);
-  EXPECT_EQ(StoreRows(storePath_, std::string("select CUSER from USETUPINFO where CCODE = '") +
-                                      kOtherMachine + "'"),
+  EXPECT_EQ(StoreRows(store_, std::string("select CUSER from USETUPINFO where CCODE = '") +
+                                  kOtherMachine + "'"),
             std::vector<std::string>{"3:carol|"});
 }
 

@@ -3,7 +3,6 @@
 // deleting departments, and two clients moving records crosswise at the same moment. alice
 // manages users here through Quality Assurance, which holds "UUSR" modify.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <latch>
 #include <thread>
@@ -49,6 +48,7 @@ class MembershipClientTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     adm_ = LogonAs("adm", kAdminPassword);
     GrantUserManagement(305);
     alice_ = LogonAs("alice", "alice-pw1");
@@ -56,15 +56,7 @@ class MembershipClientTest : public ClientTest {
 
   // "UUSR" modify as nid's own privilege ("UUSR" is the catalogue's second entry), granted
   // by the administrator. Only the store's own connection writes the private tables.
-  void GrantUserManagement(int nid) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(storePath_.c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
-    const std::string sql = "insert or replace into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(" +
-                            std::to_string(nid) + ", 'XM', x'0100000001000000')";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
-    sqlite3_close(db);
-  }
+  void GrantUserManagement(int nid) { SetPrivilege(store_, nid, "XM"); }
 
   std::string Text(const std::string& sql) { return QueryText(adm_.get(), sql); }
   int Number(const std::string& sql) { return std::stoi(Text(sql)); }
@@ -198,7 +190,7 @@ TEST_P(MembershipClientTest, TwoClientsMovingCrosswiseLeaveNoLoop) {
       // Back under the root for the next round: attached places go, moved links return.
       Exec("delete from UUSRBM where NCID in (400, 401) and NID not in (900, 901)");
       Exec("update UUSRBM set NPID = 2 where NID in (900, 901)");
-      ASSERT_EQ(Text("select group_concat(NPID) from UUSRBM where NCID in (400, 401)"), "2,2");
+      ASSERT_EQ(Text("select count(*) from UUSRBM where NCID in (400, 401) and NPID = 2"), "2");
     }
   }
 }

@@ -117,19 +117,23 @@ class PrivilegeExchangeTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
-    WriteStore(storePath_,
-               "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values "
-               "(305, 'VM', x'0100000001000000'), (309, 'V', x'01000000')");
+    if (IsSkipped() || HasFatalFailure()) return;
+    SetPrivilege(store_, 305, "VM");
+    SetPrivilege(store_, 309, "V");
   }
 
   // Every stored set, grantors in hexadecimal.
   std::vector<std::string> StoredSets() const {
-    return StoreRows(storePath_,
-                     "select NID, CPVG, hex(BGRANTORS) from SRV_PRIVILEGE order by NID");
+    std::vector<std::string> sets;
+    for (const std::vector<StoreCell>& row :
+         StoreTable(store_, "select NID, CPVG, BGRANTORS from SRV_PRIVILEGE order by NID")) {
+      sets.push_back(row[0].text + " " + row[1].text + " " + HexOf(row[2].text));
+    }
+    return sets;
   }
 
   std::string LogText(const std::string& sql) const {
-    const std::vector<std::string> rows = StoreRows(storePath_, sql);
+    const std::vector<std::string> rows = StoreRows(store_, sql);
     return rows.empty() ? "<none>" : rows.front();
   }
 
@@ -165,8 +169,8 @@ TEST_P(PrivilegeExchangeTest, ASavedSetReadsBackAsStoredWithTheSessionsUserAsGra
 
   // A string stored by an earlier version, in lower case with a short grantor list: read as
   // stored, one grantor per mark, and the gate counts "v" as view.
-  WriteStore(storePath_,
-             "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'vXm', x'05000000')");
+  WriteStore(store_, "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'vXm', " +
+                         BytesLiteral(store_, "05000000") + ")");
   set = Read(adm.get(), kGrace);
   EXPECT_EQ(set.marks, "vXm");
   EXPECT_EQ(set.grantors, (Grantors{5, 0, 0}));
@@ -289,28 +293,27 @@ TEST_P(PrivilegeExchangeTest,
 
   // The administrator withdraws anyone's grant, and grants unknown to anyone.
   ASSERT_TRUE(Save(alice.get(), kGrace, granted, Grantors(10, 0)));
-  WriteStore(storePath_,
-             "update SRV_PRIVILEGE set CPVG = 'V', BGRANTORS = x'00000000' "
-             "where NID = 309");
+  SetPrivilege(store_, 309, "V", 0);
   Connection adm = Adm();
   ASSERT_TRUE(Save(adm.get(), kGrace, "", {}));
   ASSERT_TRUE(Save(adm.get(), kBob, "", {}));
-  EXPECT_EQ(LogText("select group_concat(NUSER || ' ' || NTARGET || ' ' || CVALUE || ' ' || "
-                    "CTEXT, '; ') from SRV_LOG where CACTION = 'WITHDRAWN'"),
-            "3:308 314 KQBRWS M -> V, granted by 308; "
+  EXPECT_EQ(StoreList(store_,
+                      "select NUSER || ' ' || NTARGET || ' ' || CVALUE || ' ' || CTEXT from "
+                      "SRV_LOG where CACTION = 'WITHDRAWN' order by NID",
+                      "; "),
+            "308 314 KQBRWS M -> V, granted by 308; "
             "308 314 KQBRWS V -> M, granted by 308; "
             "308 314 KQBRWS M -> X, granted by 308; "
             "1 314 KQBRWS M -> X, granted by 308; "
-            "1 309 UFUNCPVG V -> X, granted by 0|");
+            "1 309 UFUNCPVG V -> X, granted by 0");
 }
 
 // Every save here breaks a rule; each is refused with a reason, none changes a stored set,
 // and each refusal is in the audit log.
 TEST_P(PrivilegeExchangeTest, TheServerRefusesEveryForbiddenWriteOfANonAdministrator) {
-  WriteStore(
-      storePath_,
-      "insert into UUSRFN(NID, CCODE, CNAME, NFNCHR) values(511, 'LASTPOS', 'Last', 511);"
-      "insert or replace into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(311, 'V', x'00000000')");
+  WriteStore(store_,
+             "insert into UUSRFN(NID, CCODE, CNAME, NFNCHR) values(511, 'LASTPOS', 'Last', 511)");
+  SetPrivilege(store_, 311, "V", 0);
   // Engineering holds "PDUNIREAD" view, Reviewers "XPRFLWCHK" modify, both granted by the
   // administrator; dave (311) holds "UFUNCPVG" view granted by no one recorded.
   struct Forbidden {
@@ -406,14 +409,17 @@ TEST_P(PrivilegeExchangeTest, TheAdministratorChangesAnyMarkAndKeepsTheGrantorOf
   // Engineering's view of "PDUNIREAD" raised to modify: a grant by the administrator.
   ASSERT_TRUE(Save(adm.get(), kEng, "XXM", {0, 0, 0}));
   // Reviewers' modify lowered to view: the view stays the original grant.
-  WriteStore(storePath_, "update SRV_PRIVILEGE set BGRANTORS = x'" + std::string(80, '0') +
-                             "34010000' where NID = 306");
+  WriteStore(store_, "update SRV_PRIVILEGE set BGRANTORS = " +
+                         BytesLiteral(store_, std::string(80, '0') + "34010000") +
+                         " where NID = 306");
   ASSERT_TRUE(Save(adm.get(), kReview, "XXXXXXXXXXV", Grantors(11, 0)));
   EXPECT_EQ(Read(adm.get(), kReview).grantors.back(), static_cast<std::uint32_t>(kAlice));
-  EXPECT_EQ(LogText("select group_concat(CACTION || ' ' || NTARGET || ' ' || CVALUE || ' ' || "
-                    "CTEXT, '; ') from SRV_LOG where CTABLE = 'privilege'"),
-            "3:WITHDRAWN 301 PDUNIREAD V -> M, granted by 1; GRANTED 301 PDUNIREAD V -> M; "
-            "WITHDRAWN 306 XPRFLWCHK M -> V, granted by 308|");
+  EXPECT_EQ(StoreList(store_,
+                      "select CACTION || ' ' || NTARGET || ' ' || CVALUE || ' ' || CTEXT from "
+                      "SRV_LOG where CTABLE = 'privilege' order by NID",
+                      "; "),
+            "WITHDRAWN 301 PDUNIREAD V -> M, granted by 1; GRANTED 301 PDUNIREAD V -> M; "
+            "WITHDRAWN 306 XPRFLWCHK M -> V, granted by 308");
 }
 
 // The privilege answer reads the strings the editor writes, with no cache in between: a

@@ -20,9 +20,7 @@ class RecordSaveClientTest : public ClientTest {};
 // Each round two clients create a record with one code in two letter cases at the same
 // moment: the store keeps exactly one, and the other client hears that the code is taken.
 TEST_P(RecordSaveClientTest, OfTwoClientsSavingOneCodeAtOnceExactlyOneWins) {
-  WriteStore(storePath_,
-             "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) "
-             "values(305, 'XM', x'0100000001000000')");
+  SetPrivilege(store_, 305, "XM");
   Connection adm = LogonAs("adm", kAdminPassword);
   Connection alice = LogonAs("alice", "alice-pw1");
   ASSERT_TRUE(adm && alice);
@@ -65,7 +63,7 @@ TEST_P(RecordSaveClientTest, AConnectionThatGoesAwayBetweenMessagesAppliesNothin
   adm.reset();
   // Stopping the server waits for every connection's session to end.
   if (server_) server_->Stop();
-  EXPECT_EQ(StoreRows(storePath_, "select CNAME from UUSR where NID = 309"),
+  EXPECT_EQ(StoreRows(store_, "select CNAME from UUSR where NID = 309"),
             std::vector<std::string>{"3:Bob Baker|"});
 }
 

@@ -39,17 +39,16 @@ class SecurityTest : public ClientTest {
  protected:
   void SetUp() override {
     ClientTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // Quality Assurance (7) manages users: "UUSR" is the catalogue's second entry.
-    WriteStore(storePath_,
-               "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) "
-               "values(305, 'XM', x'0100000001000000')");
+    SetPrivilege(store_, 305, "XM");
   }
 
   // Every row of the organisation tables and the server's files.
   std::vector<std::string> Snapshot() const {
     std::vector<std::string> all;
     for (const char* table : kOrganisationTables) {
-      for (std::string& row : StoreRows(storePath_, std::string("select * from ") + table)) {
+      for (std::string& row : StoreRows(store_, std::string("select * from ") + table)) {
         all.push_back(std::string(table) + " " + row);
       }
     }
@@ -57,7 +56,7 @@ class SecurityTest : public ClientTest {
   }
 
   std::string Value(const std::string& sql) const {
-    std::vector<std::string> rows = StoreRows(storePath_, sql);
+    std::vector<std::string> rows = StoreRows(store_, sql);
     return rows.empty() ? "<none>" : rows.front();
   }
 
@@ -213,14 +212,14 @@ TEST_P(SecurityTest, ARestoreCannotRemoveTheUserThatHoldsTheCode) {
                 alice.get(),
                 "update or replace UUSR set CCODE = 'frank', NSTAT = 255 where NID = 313", 0, 0),
             0);
-  EXPECT_EQ(Value("select group_concat(CCODE) from UUSR where NID in (313, 314)"),
-            "3:frank[del],frank|");
+  EXPECT_EQ(StoreList(store_, "select CCODE from UUSR where NID in (313, 314) order by NID"),
+            "frank[del],frank");
 }
 
 // The server knows the administrator by its reserved record. A store in which the codes were
 // swapped behind the server's back still gives the rights to that record only.
 TEST_P(SecurityTest, TheAdministratorIsTheReservedRecordNotTheCodeAdm) {
-  WriteStore(storePath_,
+  WriteStore(store_,
              "update UUSR set CCODE = 'chief' where NID = 1; "
              "update UUSR set CCODE = 'adm' where NID = 309");
   Connection impostor = LogonAs("adm", "bob-pw1");
@@ -255,7 +254,7 @@ TEST_P(SecurityTest, ClientSqlKeepsEveryWriteTheDialogsAllow) {
        "select CCODE || NSTAT from UUSR where NID = 313", "3:frank255|"},
       {"alice", "alice-pw1",
        "update UUSR set CPWDRULE = 'L8CN', NPWDDAYS = 90, DMODIPWD = 20260101",
-       "select count(*) from UUSR where CPWDRULE is not 'L8CN'", "1:0|"},
+       "select count(*) from UUSR where coalesce(CPWDRULE, '') != 'L8CN'", "1:0|"},
       {"alice", "alice-pw1", "update UUSRBM set NPID = 304 where NCID = 309",
        "select NPID from UUSRBM where NCID = 309", "1:304|"},
       // A list that still admits bob, who logs on from loopback below.
@@ -269,8 +268,7 @@ TEST_P(SecurityTest, ClientSqlKeepsEveryWriteTheDialogsAllow) {
        "select NWFMAXTM from UUSR where NID = 310", "1:30|"},
       // A user's own signature position, and clearing its signature reference.
       {"bob", "bob-pw1", "update UUSR set FDWGX = 10, FDWGY = 20, FDWGH = 5 where NID = 309",
-       "select FDWGX || ',' || FDWGY || ',' || FDWGH from UUSR where NID = 309",
-       "3:10.0,20.0,5.0|"},
+       "select FDWGX, FDWGY, FDWGH from UUSR where NID = 309", "2:10.0|2:20.0|2:5.0|"},
       {"grace", "grace-pw1", "update UUSR set CBMPSG = null where NID = 314",
        "select count(*) from UUSR where NID = 314 and CBMPSG is null", "1:1|"},
       // The administrator changes codes and everything else but its own record.
@@ -298,28 +296,29 @@ TEST_P(SecurityTest, ClientSqlKeepsEveryWriteTheDialogsAllow) {
 }
 
 TEST_P(SecurityTest, OnlyTheAdministratorWritesServerFilesAndUsersOnlyTheirNamedUploads) {
-  const std::vector<std::string> clientFile = StoreRows(storePath_, "select * from SRV_FILE");
+  const std::vector<std::string> clientFile = StoreRows(store_, "select * from SRV_FILE");
   const std::string planted = LocalFile("//TEXT\r\nLastServer=evil.example:7400\r\n");
   Connection bob = LogonAs("bob", "bob-pw1");
   for (const char* name : {"client/kqflwlgn.xcf", "client/KQFLWLGN.XCF", "client/kqkrn.xcf",
                            "sign/309/CBMPSG.bmp", "user/11.bmp"}) {
     EXPECT_EQ(XCliDB_PutFile(bob.get(), 0, planted.c_str(), name, 0, 0, 0, 0, 0, 0), 0) << name;
   }
-  EXPECT_EQ(StoreRows(storePath_, "select * from SRV_FILE"), clientFile);
+  EXPECT_EQ(StoreRows(store_, "select * from SRV_FILE"), clientFile);
 
   // Another user's signature is not bob's to upload, nor a column that is no signature.
   EXPECT_EQ(AskUploadName(bob.get(), "CBMPSG", 308, "bmp").status, p::kFailed);
   EXPECT_EQ(AskUploadName(bob.get(), "CCODE", 309, "").status, p::kFailed);
   EXPECT_EQ(AskUploadName(bob.get(), "CDWGSG", 309, "../x").status, p::kFailed);
-  EXPECT_EQ(Value("select group_concat(NID) from UUSR where CBMPSG is not null or CDWGSG is not "
-                  "null"),
-            "3:308,311|")
+  EXPECT_EQ(StoreList(store_,
+                      "select NID from UUSR where CBMPSG is not null or CDWGSG is not "
+                      "null order by NID"),
+            "308,311")
       << "the sample's stored signatures only";
 
   const ClientReply named = AskUploadName(bob.get(), "cdwgsg", 309, "dwg");
   ASSERT_EQ(named.status, p::kUploadNameOk);
   EXPECT_EQ(named.FirstText(), "sign/309/CDWGSG.dwg");
-  EXPECT_EQ(Value("select ifnull(CDWGSG, '-') from UUSR where NID = 309"), "3:-|")
+  EXPECT_EQ(Value("select coalesce(CDWGSG, '-') from UUSR where NID = 309"), "3:-|")
       << "the row names the file only once it is there";
   const std::string drawing = LocalFile("a drawing signature");
   EXPECT_EQ(
@@ -412,9 +411,9 @@ TEST_P(SecurityTest, RefusalsFailedLogonsLocksAndRightsChangesAreAudited) {
   std::tm now{};
   localtime_r(&clock_->now, &now);
   const int today = (now.tm_year + 1900) * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday;
-  EXPECT_EQ(Value("select count(*) from SRV_LOG where CPEER is not '127.0.0.1' or "
-                  "cast(DTIME as integer) != " +
-                  std::to_string(today)),
+  EXPECT_EQ(Value("select count(*) from SRV_LOG where coalesce(CPEER, '') != '127.0.0.1' or "
+                  "DTIME < " +
+                  std::to_string(today) + " or DTIME >= " + std::to_string(today + 1)),
             "1:0|");
 }
 

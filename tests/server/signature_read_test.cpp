@@ -41,8 +41,8 @@ class SignatureReadTest : public ClientTest {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   std::string StoredContent(const char* name) {
-    const std::vector<std::string> rows = StoreRows(
-        storePath_, "select hex(BDATA) from SRV_FILE where CNAME = '" + std::string(name) + "'");
+    const std::vector<std::string> rows =
+        StoreRows(store_, "select BDATA from SRV_FILE where CNAME = '" + std::string(name) + "'");
     return rows.empty() ? "<none>" : rows.front();
   }
 };
@@ -50,23 +50,22 @@ class SignatureReadTest : public ClientTest {
 TEST_P(SignatureReadTest, TheServerNamesASignatureOnlyToThoseWhoMayReadIt) {
   struct Case {
     const char* what;
-    const char* setup;  // SQL on the store first, may be null
-    const char* undo;   // SQL that takes the setup back
+    std::string setup;  // SQL on the store first, may be empty
+    std::string undo;   // SQL that takes the setup back
     Viewer viewer;
     const char* column;
     int nid;
     const char* expected;
   } cases[] = {
-      {"own bitmap", nullptr, nullptr, kAliceLogon, "CBMPSG", kAlice, kAliceBitmap},
-      {"own, nothing stored", nullptr, nullptr, kBobLogon, "CDWGSG", kBob, "<refused>"},
-      {"the administrator, anyone's", nullptr, nullptr, kAdm, "CDWGSG", kDave, kDaveDrawing},
-      {"shared department and the privilege", nullptr, nullptr, kDaveLogon, "CBMPSG", kAlice,
-       kAliceBitmap},
-      {"shared department without the privilege", nullptr, nullptr, kAliceLogon, "CDWGSG", kDave,
+      {"own bitmap", "", "", kAliceLogon, "CBMPSG", kAlice, kAliceBitmap},
+      {"own, nothing stored", "", "", kBobLogon, "CDWGSG", kBob, "<refused>"},
+      {"the administrator, anyone's", "", "", kAdm, "CDWGSG", kDave, kDaveDrawing},
+      {"shared department and the privilege", "", "", kDaveLogon, "CBMPSG", kAlice, kAliceBitmap},
+      {"shared department without the privilege", "", "", kAliceLogon, "CDWGSG", kDave,
        "<refused>"},
       {"the privilege inherited from a role above the viewer",
-       "update SRV_PRIVILEGE set CPVG = CPVG || 'XM', BGRANTORS = BGRANTORS || zeroblob(8) "
-       "where NID = 306",
+       "update SRV_PRIVILEGE set CPVG = CPVG || 'XM', BGRANTORS = BGRANTORS || " +
+           BytesLiteral(store_, std::string(16, '0')) + " where NID = 306",
        "update SRV_PRIVILEGE set CPVG = substr(CPVG, 1, 11), BGRANTORS = substr(BGRANTORS, 1, 44) "
        "where NID = 306",
        kAliceLogon, "CDWGSG", kDave, kDaveDrawing},
@@ -74,19 +73,19 @@ TEST_P(SignatureReadTest, TheServerNamesASignatureOnlyToThoseWhoMayReadIt) {
        "update SRV_PRIVILEGE set CPVG = 'XXXXXXXXXXXXM' where NID = 311", kDaveLogon, "CBMPSG",
        kAlice, "<refused>"},
       {"privilege but another department (a parent above is not shared)",
-       "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'XXXXXXXXXXXXM', "
-       "zeroblob(52))",
+       "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(314, 'XXXXXXXXXXXXM', " +
+           BytesLiteral(store_, std::string(104, '0')) + ")",
        "delete from SRV_PRIVILEGE where NID = 314", kGraceLogon, "CBMPSG", kAlice, "<refused>"},
-      {"not a signature column", nullptr, nullptr, kAliceLogon, "CPWDRULE", kAlice, "<refused>"},
+      {"not a signature column", "", "", kAliceLogon, "CPWDRULE", kAlice, "<refused>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.setup != nullptr) WriteStore(storePath_, c.setup);
+    if (!c.setup.empty()) WriteStore(store_, c.setup);
     {
       Connection db = LogonAs(c.viewer.code, c.viewer.password);
       EXPECT_EQ(NameFor(db.get(), c.column, c.nid), c.expected);
     }
-    if (c.undo != nullptr) WriteStore(storePath_, c.undo);
+    if (!c.undo.empty()) WriteStore(store_, c.undo);
   }
 }
 
@@ -95,7 +94,7 @@ TEST_P(SignatureReadTest, RefusalsAreAuditedAndGiveNoFile) {
   EXPECT_EQ(NameFor(alice.get(), "CDWGSG", kDave), "<refused>");
   EXPECT_EQ(Fetch(alice.get(), kDaveDrawing), "<refused>");
   const std::vector<std::string> audit =
-      StoreRows(storePath_,
+      StoreRows(store_,
                 "select CVALUE, NTARGET from SRV_LOG where CACTION = 'REFUSED' and NUSER = 308 "
                 "order by NID");
   EXPECT_EQ(audit, (std::vector<std::string>{"3:CDWGSG|1:311|", "3:sign/311/CDWGSG.dwg|1:-1|"}));

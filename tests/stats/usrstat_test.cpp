@@ -178,7 +178,7 @@ TEST_P(StatsTest, ListsTheUsersBelowANodeAskingWhoIsOnlineForTheRowsDrawn) {
 TEST_P(StatsTest, ShowsWhetherEachClientVersionIsTheRunningOne) {
   // bob logs on with the running client's version; the others carry older, newer, empty and
   // malformed ones.
-  WriteStore(storePath_,
+  WriteStore(store_,
              "update UUSR set NUPCLIVR = case CCODE when 'alice' then 250901 when 'grace' then "
              "270101 when 'heidi' then 'v26' else null end where CCODE in ('alice', 'grace', "
              "'heidi', 'erin')");

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <map>
 #include <memory>
@@ -14,7 +13,6 @@
 #include "hrzcommon/protocol.h"
 #include "hrzcommon/wire.h"
 #include "hrzserver/engine.h"
-#include "hrzserver/pg_db.h"
 #include "support/stores.h"
 #include "support/temp_dir.h"
 
@@ -52,13 +50,11 @@ class EngineTest : public ::testing::Test {
   // A session logged on as code.
   std::unique_ptr<hrzsrv::Session> LoggedOn(const std::string& code, const std::string& password);
   // True when the engine runs on a PostgreSQL copy of the sample store.
-  bool OnPostgres() const { return pg_ != nullptr; }
-  // The store under test read and written straight, not through the engine, private tables
-  // included. The SQL is the test's: it keeps to what both kinds understand.
+  bool OnPostgres() const { return IsPostgresLocation(store_); }
+  // The store under test read and written straight, as StoreTable and WriteStore do.
   // First column of the first row; "<none>" without a row, "<null>" for null.
   std::string StoreText(const std::string& sql);
-  // Every row, each cell as its SQLite type and text ("3:bob|"): PostgreSQL's cells as SQLite
-  // would hold them (a boolean an integer, a real written as SQLite writes it).
+  // Every row, each cell as its SQLite type and text ("3:bob|").
   std::vector<std::string> StoreCells(const std::string& sql);
   // The first column of every row, joined by separator.
   std::string StoreList(const std::string& sql, const std::string& separator = ",");
@@ -74,15 +70,6 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<hrzsrv::Engine> engine_;
   std::vector<std::uint8_t> publicKey_;
   std::map<const hrzsrv::Session*, std::uint32_t> sequences_;  // the last one sealed for each
-
- private:
-  struct Cell {
-    int type = SQLITE_NULL;  // as SQLite types it
-    std::string text;
-  };
-  // Every row of sql; none when it fails.
-  std::vector<std::vector<Cell>> Cells(const std::string& sql);
-  std::unique_ptr<hrzsrv::pg::Connection> pg_;  // on PostgreSQL, the test's own connection
 };
 
 }  // namespace hrztest

@@ -2,12 +2,16 @@
 
 #include <sqlite3.h>
 
-#include "sqlite_store_db.h"
-#include "store.h"
-
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
-#include <cstdlib>
+#include "hrzserver/pg_db.h"
+#include "hrzserver/pg_store.h"
+#include "sqlite_store_db.h"
+#include "store.h"
+#include "support/pg_cluster.h"
 
 namespace hrztest {
 
@@ -45,22 +49,113 @@ std::string QueryText(tagXCliDB* db, const std::string& sql) {
   return text;
 }
 
-std::vector<std::string> StoreRows(const std::string& store, const std::string& sql) {
-  std::vector<std::string> rows;
+bool IsPostgresLocation(const std::string& store) {
+  return store.starts_with("postgresql://");
+}
+
+namespace {
+
+// Which kind of store the tests run on: HRZ_TEST_STORE=postgresql, or SQLite.
+bool PostgresWanted() {
+  const char* kind = std::getenv("HRZ_TEST_STORE");
+  return kind != nullptr && std::string(kind) == "postgresql";
+}
+
+}  // namespace
+
+std::string SampleStoreUnderTest(const std::string& path) {
+  CopySampleStore(path);
+  if (!PostgresWanted()) return path;
+  std::string location, error;
+  NewTestDatabase(&location);
+  if (location.empty()) return {};
+  if (!hrzsrv::MigrateToPostgres(path, location, nullptr, &error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  return location;
+}
+
+namespace {
+
+// The connection to the PostgreSQL store a test reads and writes straight, kept from one call
+// to the next (each test has a database of its own), its private tables in reach.
+hrzsrv::pg::Connection* PgStore(const std::string& location) {
+  static std::string opened;
+  static std::unique_ptr<hrzsrv::pg::Connection> connection;
+  if (connection && opened == location) return connection.get();
+  std::string error;
+  connection = hrzsrv::pg::Connection::Open(location, &error);
+  opened = location;
+  EXPECT_TRUE(connection) << error;
+  if (!connection) return nullptr;
+  const hrzsrv::pg::Result path = connection->Exec(
+      "SET search_path = public, " + connection->QuoteIdentifier(hrzsrv::kPgPrivateSchema));
+  EXPECT_TRUE(path.ok()) << path.error();
+  return connection.get();
+}
+
+// A real as SQLite writes it: fifteen significant digits, and ".0" on a whole number.
+std::string SqliteRealText(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  std::string written = text;
+  if (std::isfinite(value) && written.find_first_of(".en") == std::string::npos) written += ".0";
+  return written;
+}
+
+std::vector<std::vector<StoreCell>> PgTable(const std::string& location, const std::string& sql) {
+  namespace pg = hrzsrv::pg;
+  std::vector<std::vector<StoreCell>> rows;
+  pg::Connection* db = PgStore(location);
+  if (db == nullptr) return rows;
+  const pg::Result result = db->Exec(sql);
+  EXPECT_TRUE(result.ok()) << sql << ": " << result.error();
+  for (int r = 0; r < result.Rows(); ++r) {
+    std::vector<StoreCell>& row = rows.emplace_back();
+    for (int c = 0; c < result.Columns(); ++c) {
+      StoreCell& cell = row.emplace_back();
+      if (result.IsNull(r, c)) continue;
+      switch (result.ColumnType(c)) {
+        case pg::kInt2Oid:
+        case pg::kInt4Oid:
+        case pg::kInt8Oid:
+          cell = {SQLITE_INTEGER, result.Text(r, c)};
+          break;
+        case pg::kBoolOid:
+          cell = {SQLITE_INTEGER, result.View(r, c) == "t" ? "1" : "0"};
+          break;
+        case pg::kFloat4Oid:
+        case pg::kFloat8Oid:
+        case pg::kNumericOid:
+          cell = {SQLITE_FLOAT, SqliteRealText(std::strtod(result.Text(r, c).c_str(), nullptr))};
+          break;
+        case pg::kByteaOid:
+          cell = {SQLITE_BLOB, result.Bytes(r, c)};
+          break;
+        default:
+          cell = {SQLITE_TEXT, result.Text(r, c)};
+      }
+    }
+  }
+  return rows;
+}
+
+std::vector<std::vector<StoreCell>> SqliteTable(const std::string& path, const std::string& sql) {
+  std::vector<std::vector<StoreCell>> rows;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     // The server may still be closing a session's connection, which checkpoints the store.
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        std::string row;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-          const int type = sqlite3_column_type(stmt, c);  // before the text conversion
-          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          row += std::to_string(type) + ":" + (text ? text : "") + "|";
-        }
-        rows.push_back(row);
+    const bool prepared = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK;
+    EXPECT_TRUE(prepared) << sql << ": " << sqlite3_errmsg(db);
+    while (prepared && sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<StoreCell>& row = rows.emplace_back();
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const int type = sqlite3_column_type(stmt, c);  // before the text conversion
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, c));
+        row.push_back({type, std::string(text ? text : "", sqlite3_column_bytes(stmt, c))});
       }
     }
     sqlite3_finalize(stmt);
@@ -69,12 +164,72 @@ std::vector<std::string> StoreRows(const std::string& store, const std::string& 
   return rows;
 }
 
+}  // namespace
+
+std::vector<std::vector<StoreCell>> StoreTable(const std::string& store, const std::string& sql) {
+  return IsPostgresLocation(store) ? PgTable(store, sql) : SqliteTable(store, sql);
+}
+
+std::vector<std::string> StoreRows(const std::string& store, const std::string& sql) {
+  std::vector<std::string> rows;
+  for (const std::vector<StoreCell>& cells : StoreTable(store, sql)) {
+    std::string row;
+    for (const StoreCell& cell : cells) row += std::to_string(cell.type) + ":" + cell.text + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string StoreList(const std::string& store, const std::string& sql,
+                      const std::string& separator) {
+  std::string list;
+  for (const std::vector<StoreCell>& row : StoreTable(store, sql)) {
+    if (!list.empty()) list += separator;
+    if (!row.empty()) list += row.front().text;
+  }
+  return list;
+}
+
 void WriteStore(const std::string& store, const std::string& sql) {
+  if (IsPostgresLocation(store)) {
+    hrzsrv::pg::Connection* db = PgStore(store);
+    ASSERT_NE(db, nullptr);
+    const hrzsrv::pg::Result result = db->ExecScript(sql);
+    EXPECT_TRUE(result.ok()) << sql << ": " << result.error();
+    return;
+  }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 10000);
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sql << ": " << sqlite3_errmsg(db);
   sqlite3_close(db);
+}
+
+std::string BytesLiteral(const std::string& store, const std::string& hex) {
+  return IsPostgresLocation(store) ? "'\\x" + hex + "'::bytea" : "x'" + hex + "'";
+}
+
+std::string HexOf(const std::string& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : bytes) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 0x0f];
+  }
+  return hex;
+}
+
+void SetPrivilege(const std::string& store, int nid, const std::string& marks, int grantor) {
+  std::string entry;  // little-endian
+  for (int i = 0; i < 4; ++i) entry += static_cast<char>((grantor >> (8 * i)) & 0xff);
+  std::string grantors;
+  for (std::size_t i = 0; i < marks.size(); ++i) grantors += entry;
+  WriteStore(store, "insert into SRV_PRIVILEGE(NID, CPVG, BGRANTORS) values(" +
+                        std::to_string(nid) + ", '" + marks + "', " +
+                        BytesLiteral(store, HexOf(grantors)) +
+                        ") on conflict(NID) do update set CPVG = excluded.CPVG, "
+                        "BGRANTORS = excluded.BGRANTORS");
 }
 
 std::string ViaName(const ::testing::TestParamInfo<Via>& info) {
@@ -104,29 +259,29 @@ void TrustServer(const std::string& location) {
   ASSERT_EQ(XCliDB_PinServer(location.c_str(), fingerprint, error, sizeof error), 1) << error;
 }
 
-std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine,
-                                                  const std::string& storePath,
+std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine, const std::string& store,
                                                   hrzsrv::ServerOptions options) {
   std::string error;
-  EXPECT_TRUE(hrzsrv::LoadTlsIdentity(storePath, &options.tls, &error)) << error;
+  EXPECT_TRUE(hrzsrv::LoadTlsIdentity(store, &options.tls, &error)) << error;
   auto server = hrzsrv::TcpServer::Start(engine, options, &error);
   EXPECT_TRUE(server) << error;
   return server;
 }
 
 void ClientTest::SetUp() {
-  storePath_ = dir_.File("store.db");
-  CopySampleStore(storePath_);
+  store_ = SampleStoreUnderTest(dir_.File("store.db"));
+  if (IsSkipped()) return;
+  ASSERT_FALSE(store_.empty());
   if (GetParam() == Via::kEmbedded) {
-    location_ = storePath_;
+    location_ = store_;
     return;
   }
   // The sample's locked user is locked today, whichever transport finds out.
   clock_->now = std::time(nullptr);
   std::string error;
-  engine_ = hrzsrv::Engine::Open(storePath_, clock_, &error);
+  engine_ = hrzsrv::Engine::Open(store_, clock_, &error);
   ASSERT_TRUE(engine_) << error;
-  server_ = StartTlsServer(*engine_, storePath_);
+  server_ = StartTlsServer(*engine_, store_);
   ASSERT_TRUE(server_);
   location_ = "tcp://127.0.0.1:" + std::to_string(server_->port());
   UseConfigFolder(dir_.File("config"));

@@ -1,8 +1,11 @@
 // Stores for tests: a fresh copy of the sample organisation per test, reached in process
-// (the embedded engine on the file) or through a TCP server started in this process.
+// (the embedded engine) or through a TCP server started in this process. The store is an
+// SQLite file, or a new database of the test cluster when HRZ_TEST_STORE=postgresql
+// (tests/support/README.md).
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <ctime>
 #include <memory>
@@ -24,6 +27,14 @@ constexpr const char* kAdminPassword = "adm-secret";
 // The sample store, made once per test program, copied to path.
 void CopySampleStore(const std::string& path);
 
+// True when store is a postgresql:// location rather than a file.
+bool IsPostgresLocation(const std::string& store);
+// The sample store for one test, copied to path and, when the environment holds
+// HRZ_TEST_STORE=postgresql, migrated into a new database of the test cluster. Gives where the
+// store under test is: path or that database; empty when the test was skipped (no PostgreSQL
+// installed) or has failed.
+std::string SampleStoreUnderTest(const std::string& path);
+
 // A store file as "hrzserver init" leaves it, but with an administrator whose hash is none
 // (no Argon2id time spent): for tests of the store's own statements. False with why.
 bool CreateBareStore(const std::string& path, std::string* why);
@@ -35,9 +46,8 @@ int CountEntries(const std::string& folder);
 void UseConfigFolder(const std::string& folder);
 // Accepts the certificate of a tcp:// location as a user does on first contact.
 void TrustServer(const std::string& location);
-// A TLS server on loopback for engine, presenting the identity kept in storePath.
-std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine,
-                                                  const std::string& storePath,
+// A TLS server on loopback for engine, presenting the identity kept in the store at store.
+std::unique_ptr<hrzsrv::TcpServer> StartTlsServer(hrzsrv::Engine& engine, const std::string& store,
                                                   hrzsrv::ServerOptions options = {});
 
 struct XCliDBCloser {
@@ -52,11 +62,29 @@ Connection TryLogon(const std::string& location, const char* code, const char* p
 // The first column of the first row of a query as text; "<none>" when there is no row.
 std::string QueryText(tagXCliDB* db, const std::string& sql);
 
-// Rows of a query straight from the store file, private tables included, each cell as its
-// SQLite type and text ("3:bob|").
+// The store at store (a file or a postgresql:// location) read and written straight, not
+// through the engine, private tables included. The SQL is the test's: it keeps to what both
+// kinds understand (coalesce, not ifnull; BytesLiteral for bytes).
+struct StoreCell {
+  int type = SQLITE_NULL;  // as SQLite types it
+  std::string text;
+};
+// Every row of sql; none, and the test failed, when it cannot run. PostgreSQL's cells as SQLite
+// would hold them: a boolean an integer, a real written as SQLite writes it.
+std::vector<std::vector<StoreCell>> StoreTable(const std::string& store, const std::string& sql);
+// Every row, each cell as its SQLite type and text ("3:bob|").
 std::vector<std::string> StoreRows(const std::string& store, const std::string& sql);
-// Runs SQL straight on the store file; fails the test when it fails.
+// The first column of every row, joined by separator.
+std::string StoreList(const std::string& store, const std::string& sql,
+                      const std::string& separator = ",");
+// Runs statements; fails the test when they fail.
 void WriteStore(const std::string& store, const std::string& sql);
+// Bytes given as hex digits as a literal of the store's SQL.
+std::string BytesLiteral(const std::string& store, const std::string& hex);
+// Bytes as upper-case hex digits, as a blob cell is compared in tests.
+std::string HexOf(const std::string& bytes);
+// Gives nid the privilege string marks, each mark granted by grantor, in place of what it held.
+void SetPrivilege(const std::string& store, int nid, const std::string& marks, int grantor = 1);
 
 // A clock the test sets; starts at a fixed moment.
 class FakeClock final : public hrzsrv::Clock {
@@ -81,8 +109,8 @@ class ClientTest : public ::testing::TestWithParam<Via> {
   Connection LogonAs(const char* code, const char* password);
 
   TempDir dir_;
-  std::string storePath_;
-  std::string location_;  // the file, or "tcp://127.0.0.1:port"
+  std::string store_;     // the store under test: a file or a postgresql:// location
+  std::string location_;  // where the client goes: store_, or "tcp://127.0.0.1:port"
   std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
   std::unique_ptr<hrzsrv::Engine> engine_;  // TCP only
   std::unique_ptr<hrzsrv::TcpServer> server_;
