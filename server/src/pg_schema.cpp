@@ -123,16 +123,42 @@ bool Run(pg::Connection& db, const std::string& script, std::string* error) {
   return result.ok();
 }
 
-std::string LinkRulesFunction(const std::string& privateSchema) {
-  return "CREATE FUNCTION " + privateSchema +
+// The function of the link rules; replace keeps the trigger and the grants of one there.
+std::string LinkRulesFunction(const std::string& privateSchema, bool replace) {
+  return std::string(replace ? "CREATE OR REPLACE FUNCTION " : "CREATE FUNCTION ") + privateSchema +
          ".UUSRBM_RULES() RETURNS trigger LANGUAGE plpgsql SET search_path = pg_catalog, "
          "pg_temp AS $rules$\nDECLARE\n  root CONSTANT bigint := " +
          std::to_string(kRootNid) + ";\n  admin CONSTANT bigint := " + std::to_string(kAdminNid) +
          ";\n  links CONSTANT bigint := " + std::to_string(kLinkWalkLock) + ";\n" +
-         std::string(kLinkRulesBody) + "$rules$;\nCREATE TRIGGER UUSRBM_RULES BEFORE " +
-         "INSERT OR UPDATE OF NPID, NCID OR DELETE ON public.UUSRBM FOR EACH ROW EXECUTE " +
-         "FUNCTION " + privateSchema + ".UUSRBM_RULES();\nREVOKE ALL ON FUNCTION " + privateSchema +
+         std::string(kLinkRulesBody) + "$rules$;\n";
+}
+
+std::string LinkRules(const std::string& privateSchema) {
+  return LinkRulesFunction(privateSchema, false) +
+         "CREATE TRIGGER UUSRBM_RULES BEFORE INSERT OR UPDATE OF NPID, NCID OR DELETE ON "
+         "public.UUSRBM FOR EACH ROW EXECUTE FUNCTION " +
+         privateSchema + ".UUSRBM_RULES();\nREVOKE ALL ON FUNCTION " + privateSchema +
          ".UUSRBM_RULES() FROM PUBLIC;\n";
+}
+
+// A store whose link rules were installed before their walk took turns gets the function of
+// now; servers opening it at once do so one after the other.
+bool UpgradeLinkRules(pg::Connection& db, std::string* error) {
+  const std::string privateSchema = db.QuoteIdentifier(kPgPrivateSchema);
+  const pg::Result installed = db.Exec(
+      "SELECT pg_advisory_xact_lock($1), p.prosrc FROM pg_proc p JOIN pg_namespace n ON n.oid "
+      "= p.pronamespace WHERE n.nspname = $2 AND p.proname = 'uusrbm_rules'",
+      {pg::Param::Int(kLinkWalkLock), pg::Param::Text(kPgPrivateSchema)});
+  if (!installed.ok()) {
+    if (error) *error = "cannot read the store's link rules: " + installed.error();
+    return false;
+  }
+  // A store whose client rules are not installed yet has no link rules to upgrade.
+  if (installed.Rows() == 0 ||
+      installed.Text(0, 1).find("pg_advisory_xact_lock(links)") != std::string::npos) {
+    return true;
+  }
+  return Run(db, LinkRulesFunction(privateSchema, true), error);
 }
 
 }  // namespace
@@ -152,17 +178,22 @@ bool CreatePgTables(pg::Connection& db, std::string* error) {
 
 bool AddPgLaterTables(pg::Connection& db, std::string* error) {
   // A transaction of its own, so that the search path set for it ends with it.
+  pg::Transaction transaction(db);
+  if (!transaction.error().empty()) {
+    if (error) *error = "cannot upgrade the store: " + transaction.error();
+    return false;
+  }
   return Run(db,
-             "BEGIN;\nSET LOCAL search_path = " + db.QuoteIdentifier(kPgPrivateSchema) + ";\n" +
-                 std::string(kLaterPrivateTables) + "COMMIT;\n",
-             error);
+             "SET LOCAL search_path = " + db.QuoteIdentifier(kPgPrivateSchema) + ";\n" +
+                 std::string(kLaterPrivateTables) + "SET LOCAL search_path = public;\n",
+             error) &&
+         UpgradeLinkRules(db, error) && transaction.Commit(error);
 }
 
 bool InstallPgRules(pg::Connection& db, std::string* error) {
   // Client SQL makes no tables, not even temporary ones, and reaches "public" only by grant.
   return Run(db,
-             "SET LOCAL search_path = public;\n" +
-                 LinkRulesFunction(db.QuoteIdentifier(kPgPrivateSchema)) +
+             "SET LOCAL search_path = public;\n" + LinkRules(db.QuoteIdentifier(kPgPrivateSchema)) +
                  "DO $temp$ BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', "
                  "current_database()); END $temp$;\nREVOKE ALL ON SCHEMA public FROM PUBLIC;\n",
              error) &&

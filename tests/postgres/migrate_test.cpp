@@ -201,6 +201,30 @@ TEST_F(MigrateTest, AStoreCopiedBeforeTheServersBeatGetsTheirTableWhenOpened) {
   EXPECT_NE(hrzsrv::Engine::Open(location_, nullptr, &error), nullptr) << error;
 }
 
+// A store copied before the link rules' walk took turns gets the rules of now as the engine
+// opens it; the trigger that calls them stays as it was.
+TEST_F(MigrateTest, AStoreWithEarlierLinkRulesGetsTheirWalkInTurnsWhenOpened) {
+  std::string error;
+  ASSERT_TRUE(Migrate(&error)) << error;
+  const auto source = [&] {
+    return Connect()->Exec("SELECT prosrc FROM pg_proc WHERE proname = 'uusrbm_rules'").Text(0, 0);
+  };
+  const std::string turns = "PERFORM pg_advisory_xact_lock(links);";
+  std::string earlier = source();
+  ASSERT_NE(earlier.find(turns), std::string::npos);
+  earlier.erase(earlier.find(turns), turns.size());
+  const Result replaced = Connect()->Exec(
+      "CREATE OR REPLACE FUNCTION hrz_private.UUSRBM_RULES() RETURNS trigger LANGUAGE plpgsql "
+      "SET search_path = pg_catalog, pg_temp AS $earlier$" +
+      earlier + "$earlier$");
+  ASSERT_TRUE(replaced.ok()) << replaced.error();
+  ASSERT_EQ(source().find(turns), std::string::npos);
+  ASSERT_NE(hrzsrv::Engine::Open(location_, nullptr, &error), nullptr) << error;
+  EXPECT_NE(source().find(turns), std::string::npos);
+  // The rules still guard the links: a record below itself is refused.
+  EXPECT_EQ(Connect()->Exec("UPDATE UUSRBM SET NPID = 308 WHERE NCID = 301").sqlState(), "HZ001");
+}
+
 TEST_F(MigrateTest, RefusesATargetWithAStoreOrTablesAndLeavesNothingWhenItFails) {
   std::string error;
   ASSERT_TRUE(Migrate(&error)) << error;
