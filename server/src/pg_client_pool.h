@@ -40,8 +40,6 @@ class PgClientPool {
   // Makes the waiters of Borrow ask their stop() again.
   void Wake();
 
-  std::size_t PerRole() const { return perRole_; }
-
  private:
   struct Role {
     std::vector<std::unique_ptr<PgClientSql>> idle;

@@ -25,9 +25,4 @@ void StorePool::GiveBack(std::unique_ptr<StoreDb> db) {
   if (idle_.size() < keepIdle_) idle_.push_back(std::move(db));
 }
 
-std::size_t StorePool::Idle() {
-  std::lock_guard lock(mutex_);
-  return idle_.size();
-}
-
 }  // namespace hrzsrv

@@ -23,8 +23,6 @@ class StorePool {
   // Takes a connection back after a request. It waits for the next one when it can be made as
   // it was opened; one that broke or was left in a transaction is closed.
   void GiveBack(std::unique_ptr<StoreDb> db);
-  // Connections waiting between requests.
-  std::size_t Idle();
 
  private:
   const std::string location_;
