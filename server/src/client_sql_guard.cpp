@@ -19,6 +19,10 @@ bool IsPrivate(const char* table) {
   return HasPrefixNoCase(table, "SRV_") || HasPrefixNoCase(table, "sqlite_");
 }
 
+// Client statements kept per session: few, and short, since every session keeps its own.
+constexpr std::size_t kCachedReads = 32;
+constexpr std::size_t kCachedReadText = 4096;
+
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -35,6 +39,7 @@ bool ClientSqlGuard::Install(StoreDb& store) {
                  "WHERE m.type = 'table' ORDER BY m.name, p.cid");
   while (read.Row()) columns_[Upper(read.Text(0))].push_back(read.Text(1));
   if (columns_.empty()) return false;
+  reads_.emplace(db, kCachedReads);
   sqlite3_set_authorizer(db, Authorize, this);
   sqlite3_preupdate_hook(db, PreUpdate, this);
   return true;
@@ -45,6 +50,16 @@ void ClientSqlGuard::StartStatement() {
   plans_.clear();
   lastPlan_ = {};
   checking_ = true;
+}
+
+void ClientSqlGuard::GiveBackRead(sqlite3_stmt* stmt, std::string_view sql) {
+  const char* text = sqlite3_sql(stmt);
+  if (reads_ && sql.size() <= kCachedReadText && text != nullptr && sql == text &&
+      sqlite3_stmt_readonly(stmt)) {
+    reads_->GiveBack(stmt);
+    return;
+  }
+  sqlite3_finalize(stmt);
 }
 
 void ClientSqlGuard::Arm(const Rights& rights) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "statement_cache.h"
 #include "store_db.h"
 #include "write_rules.h"
 
@@ -42,6 +43,14 @@ class ClientSqlGuard {
   void SetChecking(bool on) { checking_ = on; }
   const std::vector<StatementWrite>& Writes() const { return writes_; }
 
+  // Statements that only read, kept prepared by their text: what the authorizer allows a
+  // read does not depend on the session, so a statement once allowed may run again.
+  sqlite3_stmt* TakeRead(std::string_view sql) { return reads_ ? reads_->TakeFree(sql) : nullptr; }
+  // Keeps stmt when it only reads and its text is sql exactly; else finalizes it.
+  void GiveBackRead(sqlite3_stmt* stmt, std::string_view sql);
+  // Before the connection closes: its kept statements go.
+  void ForgetReads() { reads_.reset(); }
+
   // Between Arm and Disarm every row written on the connection is checked against rights.
   void Arm(const Rights& rights);
   struct Outcome {
@@ -68,6 +77,7 @@ class ClientSqlGuard {
   void CheckRow(sqlite3* db, int op, const char* table);
 
   bool checking_ = false;
+  std::optional<StatementCache> reads_;  // on the connection installed on
   std::vector<StatementWrite> writes_;
   std::optional<Rights> rights_;  // set while armed
   Outcome outcome_;

@@ -70,6 +70,7 @@ class ClientStatement {
   std::optional<Transaction> transaction_;  // held while a writing statement runs
   std::string error_;
   int changes_ = 0;
+  bool reusable_ = false;  // a read that ran to its end: kept prepared for its next run
 };
 
 ClientStatement::ClientStatement(Context& context, const std::string& sql)
@@ -81,6 +82,7 @@ ClientStatement::~ClientStatement() {
   ClientSqlGuard& guard = context_.session.sqlGuard;
   guard.SetChecking(false);
   guard.Disarm();
+  if (reusable_) guard.GiveBackRead(stmt_.release(), sql_);
   stmt_.reset();
   transaction_.reset();  // rolls back whatever did not commit
 }
@@ -89,6 +91,11 @@ bool ClientStatement::Prepare(const std::string& sql) {
   sqlite3* db = context_.db().sqlite();
   ClientSqlGuard& guard = context_.session.sqlGuard;
   guard.StartStatement();
+  if (sqlite3_stmt* kept = guard.TakeRead(sql)) {
+    guard.SetChecking(false);
+    stmt_.reset(kept);
+    return true;
+  }
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
@@ -176,7 +183,10 @@ bool ClientStatement::Run(const RowSink& onRow, std::string* error) {
     return false;
   }
   if (stopped || rc != SQLITE_DONE) return false;
-  if (!transaction_) return true;
+  if (!transaction_) {
+    reusable_ = true;
+    return true;
+  }
   if (!WriteRightsChanges(context_, outcome.notes)) {
     *error = "the audit log cannot be written";
     return false;

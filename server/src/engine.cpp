@@ -83,6 +83,7 @@ void EndRequest(EngineState& engine, SessionState& session) {
 
 void DetachStore(EngineState& engine, SessionState& session) {
   EndRequest(engine, session);
+  session.sqlGuard.ForgetReads();
   session.db.reset();
 }
 

@@ -14,7 +14,10 @@ namespace hrzsrv {
 // Belongs to one connection and is used by one thread at a time, as its connection is.
 class StatementCache {
  public:
-  explicit StatementCache(sqlite3* db) : db_(db) {}
+  // Beyond maxCached statements the cache starts again, so that statements whose text holds
+  // values cannot make it grow without end.
+  explicit StatementCache(sqlite3* db, std::size_t maxCached = 256)
+      : db_(db), maxCached_(maxCached) {}
   // Finalizes what the cache holds; before its connection closes.
   ~StatementCache();
   StatementCache(const StatementCache&) = delete;
@@ -23,6 +26,8 @@ class StatementCache {
   // A prepared statement of sql: a cached one, reset and without bindings, when one is free;
   // else newly prepared. Null when sql does not prepare.
   sqlite3_stmt* Take(std::string_view sql);
+  // A cached statement of sql, reset and without bindings; null when none is free.
+  sqlite3_stmt* TakeFree(std::string_view sql);
   // Hands stmt back, reset and its bindings cleared, for the next Take of its text.
   void GiveBack(sqlite3_stmt* stmt);
 
@@ -36,6 +41,7 @@ class StatementCache {
   void Clear();
 
   sqlite3* db_;
+  std::size_t maxCached_;
   std::unordered_map<std::string, std::vector<sqlite3_stmt*>, TextHash, std::equal_to<>> free_;
   std::size_t count_ = 0;
 };

@@ -180,6 +180,30 @@ TEST_P(SecurityTest, ClientSqlRefusesEveryWriteNoDialogAllowsThatUser) {
   }
 }
 
+// A session keeps the reads it ran prepared: what a read sent again returns must be what the
+// store holds now, a refused read stays refused, and each text keeps its own statement.
+TEST_P(SecurityTest, AReadSentAgainSeesTheStoreAsItIsNowAndARefusedOneStaysRefused) {
+  Connection bob = LogonAs("bob", "bob-pw1");
+  const std::string name = "select CNAME from UUSR where NID = 308";
+  const std::string before = QueryText(bob.get(), name);
+  ASSERT_NE(before, "<none>");
+  EXPECT_EQ(QueryText(bob.get(), name), before);
+  WriteStore(store_, "update UUSR set CNAME = 'Alicia' where NID = 308");
+  EXPECT_EQ(QueryText(bob.get(), name), "Alicia");
+  for (int i = 0; i < 3; ++i) {
+    XCliGenRS rs(bob.get());
+    EXPECT_EQ(rs.Open(1, "select CHASH from SRV_PASSWORD"), 0) << "try " << i;
+  }
+  // More texts than a session keeps: each still answers for itself.
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 0; n < 40; ++n) {
+      const std::string sql = "select " + std::to_string(n) + " from UUSR where NID = 308";
+      EXPECT_EQ(QueryText(bob.get(), sql), std::to_string(n)) << sql;
+    }
+  }
+  EXPECT_EQ(QueryText(bob.get(), name), "Alicia");
+}
+
 TEST_P(SecurityTest, RenamingTheAdministratorAwayMakesNoOneElseTheAdministrator) {
   Connection bob = LogonAs("bob", "bob-pw1");
   EXPECT_EQ(XCliDB_ExecuteSQL(bob.get(), "update UUSR set CCODE = 'was-adm' where NID = 1", 0, 0),
