@@ -5,6 +5,7 @@
 #include "hrzcommon/protocol.h"
 #include "hrzcommon/wire.h"
 #include "plain_read.h"
+#include "xclidb.h"
 
 namespace hrzbench {
 
@@ -31,6 +32,16 @@ long long Replay(sqlite3* db, const std::vector<std::string>& statements) {
     const long long read = PlainRead(db, sql.c_str());
     if (read < 0) std::abort();
     rows += read;
+  }
+  return rows;
+}
+
+long long ReplayOverClient(tagXCliDB* db, const std::vector<std::string>& statements) {
+  long long rows = 0;
+  for (const std::string& sql : statements) {
+    XCliGenRS rs(db);
+    if (!rs.Open(1, sql.c_str())) std::abort();
+    for (; !rs.IsEOF(); rs.MoveNext()) ++rows;
   }
   return rows;
 }

@@ -1,5 +1,5 @@
 // The SQL a client really sends, taken from the requests a proxy kept, and replayed straight
-// on SQLite as the floor of the same reads.
+// on SQLite or through the database client alone as the floor of the same reads.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include "support/fake_server.h"
 
 struct sqlite3;
+struct tagXCliDB;
 
 namespace hrzbench {
 
@@ -19,5 +20,8 @@ std::vector<std::string> QueriesIn(const std::vector<hrztest::Frame>& frames, st
 // Every statement stepped straight through SQLite; the rows read. Aborts when one does not
 // prepare.
 long long Replay(sqlite3* db, const std::vector<std::string>& statements);
+// The same sent again through the database client alone, each as a query of its own; the rows
+// read. Aborts when one fails.
+long long ReplayOverClient(tagXCliDB* db, const std::vector<std::string>& statements);
 
 }  // namespace hrzbench

@@ -6,6 +6,9 @@
 //    straight on SQLite, plus a modal run of the same window with nothing read from the
 //    store: its template, the empty tree and grid, and the root's form laid out. A second
 //    ratio puts the bare template alone beside the SQL.
+//  - open over TCP: the same with the module on a plain TCP connection to a server in this
+//    process. Floor: the same statements sent through the database client alone over such a
+//    connection, plus the empty window.
 //  - search: one word matching about 1% of 100,000 users typed into the search edit and
 //    Search pressed (the grid's first page shown). Floor: the SQL statements the search
 //    sends, replayed straight on SQLite.
@@ -28,13 +31,14 @@
 #include "cool_dialog.h"
 #include "dialog_template.h"
 #include "entry/module_state.h"
+#include "heap_policy.h"
 #include "hrzserver/engine.h"
 #include "large_org.h"
 #include "resources/dialogs/roledept_ids.h"
 #include "sent_sql.h"
+#include "served_store.h"
 #include "support/module_host.h"
 #include "support/proxy_server.h"
-#include "support/temp_dir.h"
 #include "xclidb.h"
 #include "xctrl_host.h"
 #include "xgrid.h"
@@ -139,15 +143,24 @@ class EmptyManagerWindow : public CCoolDialog {
 };
 
 struct Bench {
-  hrztest::TempDir dir;
+  std::unique_ptr<hrzbench::ServedStore> served;  // the store, also served over TCP
   std::string path;
   hrzbench::LargeOrgCounts counts;
   std::unique_ptr<hrztest::ModuleHost> module;
   Captured sql;
-  tagXCliDB* db = nullptr;  // embedded, logged on as adm
+  tagXCliDB* db = nullptr;   // embedded, logged on as adm
+  tagXCliDB* tcp = nullptr;  // over plain TCP, logged on as adm
   sqlite3* raw = nullptr;
 };
 Bench* g_bench = nullptr;
+
+double EmptyWindowSeconds() {
+  const Clock::time_point start = Clock::now();
+  hrz::ModuleResourceScope resources;
+  EmptyManagerWindow window;
+  window.DoModal();
+  return Seconds(start, Clock::now());
+}
 
 void BM_OpenUserManager(benchmark::State& state) {
   hrztest::ModuleHost& module = *g_bench->module;
@@ -158,11 +171,7 @@ void BM_OpenUserManager(benchmark::State& state) {
     const Clock::time_point opened = Clock::now();
     hrzbench::Replay(g_bench->raw, g_bench->sql.open);
     const Clock::time_point replayed = Clock::now();
-    {
-      hrz::ModuleResourceScope resources;
-      EmptyManagerWindow window;
-      window.DoModal();
-    }
+    empty += EmptyWindowSeconds();
     const Clock::time_point ran = Clock::now();
     {
       hrz::ModuleResourceScope resources;
@@ -172,7 +181,6 @@ void BM_OpenUserManager(benchmark::State& state) {
     const Clock::time_point bare = Clock::now();
     open += Seconds(start, opened);
     sql += Seconds(opened, replayed);
-    empty += Seconds(replayed, ran);
     templateOnly += Seconds(ran, bare);
     state.SetIterationTime(Seconds(start, opened));
   }
@@ -186,7 +194,37 @@ void BM_OpenUserManager(benchmark::State& state) {
   state.counters["statements"] = static_cast<double>(g_bench->sql.open.size());
   state.counters["requests"] = static_cast<double>(g_bench->sql.openRequests);
 }
-BENCHMARK(BM_OpenUserManager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Opens take milliseconds: enough of them that one slow one does not decide the figure.
+BENCHMARK(BM_OpenUserManager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_OpenUserManagerOverTcp(benchmark::State& state) {
+  hrztest::ModuleHost& module = *g_bench->module;
+  module.Initialise(g_bench->tcp);
+  double open = 0, sql = 0, empty = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    module.Run("XUSRMAN");
+    const Clock::time_point opened = Clock::now();
+    hrzbench::ReplayOverClient(g_bench->tcp, g_bench->sql.open);
+    const Clock::time_point replayed = Clock::now();
+    empty += EmptyWindowSeconds();
+    open += Seconds(start, opened);
+    sql += Seconds(opened, replayed);
+    state.SetIterationTime(Seconds(start, opened));
+  }
+  module.Initialise(g_bench->db);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open / n * 1e3;
+  state.counters["sql_ms"] = sql / n * 1e3;
+  state.counters["empty_window_ms"] = empty / n * 1e3;
+  state.counters["ratio_to_floor"] = open / (sql + empty);
+  state.counters["statements"] = static_cast<double>(g_bench->sql.open.size());
+  state.counters["requests"] = static_cast<double>(g_bench->sql.openRequests);
+}
+BENCHMARK(BM_OpenUserManagerOverTcp)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_QuickSearchInTheManager(benchmark::State& state) {
   hrztest::ModuleHost& module = *g_bench->module;
@@ -221,22 +259,29 @@ BENCHMARK(BM_QuickSearchInTheManager)
 }  // namespace
 
 int main(int argc, char** argv) {
+  hrz::KeepFreedHeap();  // as hrzhost keeps it
   benchmark::Initialize(&argc, argv);
   Bench bench;
-  bench.path = bench.dir.File("large.db");
   hrzbench::LargeOrgSize size;
   if (const char* users = std::getenv("HRZ_BENCH_USERS")) size.users = std::atoi(users);
   std::string error;
   char reason[256] = {};
   int status = 0;
+  bench.served = std::make_unique<hrzbench::ServedStore>([&](const std::string& path) {
+    const bool made = hrzbench::CreateLargeOrg(path, kAdminPassword, size, &bench.counts, &error) &&
+                      GrantAdministrator(path);
+    if (!made) std::fprintf(stderr, "cannot make the store: %s\n", error.c_str());
+    return made;
+  });
+  bench.path = bench.served->path();
   bench.module = std::make_unique<hrztest::ModuleHost>();
-  bool ready = hrzbench::CreateLargeOrg(bench.path, kAdminPassword, size, &bench.counts, &error) &&
-               GrantAdministrator(bench.path) && Capture(*bench.module, bench.path, &bench.sql);
+  bool ready = Capture(*bench.module, bench.path, &bench.sql);
   if (ready) bench.db = XCliDB_Open(bench.path.c_str(), reason, sizeof reason);
   ready =
       ready && bench.db != nullptr &&
       XCliDB_Logon(bench.db, "adm", kAdminPassword, 260101, &status, nullptr, 0) &&
       sqlite3_open_v2(bench.path.c_str(), &bench.raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  if (ready) bench.tcp = hrzbench::LoggedOn(bench.served->tcp(), "adm", kAdminPassword);
   if (ready) {
     bench.module->Initialise(bench.db);
     benchmark::AddCustomContext("users", std::to_string(bench.counts.users));
@@ -250,6 +295,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   bench.module.reset();
   if (bench.db != nullptr) XCliDB_Close(bench.db);
+  if (bench.tcp != nullptr) XCliDB_Close(bench.tcp);
   sqlite3_close(bench.raw);
   return ready ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "automation.h"
 #include "extension_module.h"
+#include "heap_policy.h"
 #include "host_bridge.h"
 #include "host_resources.h"
 #include "hrzcommon/text.h"
@@ -67,6 +68,7 @@ int TakeScreenshots(hrzhost::MainWindow& window, hrzhost::HostBridge& bridge,
 }  // namespace
 
 int main(int argc, char** argv) {
+  hrz::KeepFreedHeap();
   hrzhost::Options options;
   std::string error;
   if (!hrzhost::ParseOptions(argc, argv, &options, &error)) {
