@@ -178,20 +178,37 @@ TEST(DaemonTest, SilentConnectionsUpToTheDescriptorLimitLeaveRoomForAGoodClient)
   int status = 0;
   EXPECT_EQ(XCliDB_Logon(db, "bob", "bob-pw1", 1, &status, nullptr, 0), 1) << status;
   XCliDB_Close(db);
-  // Once per time it runs out, and once when it is back.
-  std::istringstream lines(log());
-  std::string line, last;
-  int outages = 0;
-  while (std::getline(lines, line)) {
-    const bool out = line.find("cannot accept") != std::string::npos;
-    const bool back = line.find("accepting connections again") != std::string::npos;
-    if (!out && !back) continue;
-    EXPECT_NE(line, last) << "said twice in a row";
-    outages += out;
-    last = line;
+  // Once per time it runs out, and once when it is back. The good client may have taken the
+  // last descriptor, so the server says it is back when it next accepts one: this probe.
+  asio::ip::tcp::socket probe(io);
+  probe.connect({asio::ip::make_address("127.0.0.1"), port});
+  struct Said {
+    std::string last;
+    int outages = 0;
+    bool twiceInARow = false;
+  };
+  auto said = [&log] {
+    Said s;
+    std::istringstream lines(log());
+    std::string line;
+    while (std::getline(lines, line)) {
+      const bool out = line.find("cannot accept") != std::string::npos;
+      const bool back = line.find("accepting connections again") != std::string::npos;
+      if (!out && !back) continue;
+      s.twiceInARow = s.twiceInARow || line == s.last;
+      s.outages += out;
+      s.last = line;
+    }
+    return s;
+  };
+  Said outcome = said();
+  for (int i = 0; i < 200 && outcome.last.find("again") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    outcome = said();
   }
-  EXPECT_GE(outages, 1);
-  EXPECT_NE(last.find("again"), std::string::npos) << log();
+  EXPECT_FALSE(outcome.twiceInARow) << log();
+  EXPECT_GE(outcome.outages, 1);
+  EXPECT_NE(outcome.last.find("again"), std::string::npos) << log();
   serve.Signal(SIGTERM);
   EXPECT_EQ(serve.Wait(), 0);
 }
