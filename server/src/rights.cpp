@@ -4,37 +4,66 @@
 #include "store.h"
 
 namespace hrzsrv {
+namespace {
 
-std::optional<PrivilegeFlags> PrivilegeOf(StoreDb& db, int nid, std::string_view code) {
-  Statement position(db, "SELECT NFNCHR FROM UUSRFN WHERE CCODE = ?");
-  position.Bind(1, code);
-  if (!position.Row() || position.IsNull(0) || position.Int(0) < 1) return std::nullopt;
-  Statement marks(
+// What one statement reads of a record for one catalogue code.
+struct PrivilegeRead {
+  bool userFound = false;  // the record is in UUSR
+  bool deleted = false;    // and carries the deleted state
+  bool catalogued = false;
+  PrivilegeFlags flags;
+};
+
+// The record's state, the code's position in the catalogue and the mark at that position on
+// the record and every department and role above it, in one statement: a row each, told
+// apart by the first column.
+PrivilegeRead ReadPrivilege(StoreDb& db, int nid, std::string_view code) {
+  Statement read(
       db,
       "WITH RECURSIVE up(n) AS (SELECT CAST(?1 AS BIGINT) UNION SELECT b.NPID FROM UUSRBM b "
       "JOIN up ON b.NCID = up.n WHERE b.NPID > 0) "
-      "SELECT upper(substr(p.CPVG, CAST(?2 AS INTEGER), 1)) FROM up JOIN SRV_PRIVILEGE p ON p.NID "
-      "= up.n");
-  marks.Bind(1, std::int64_t{nid}).Bind(2, position.Int(0));
-  PrivilegeFlags flags;
-  while (marks.Row()) {
-    const std::string mark = marks.Text(0);
-    if (mark == "M") flags.modify = flags.view = true;
-    if (mark == "V") flags.view = true;
+      "SELECT 0, NSTAT, NULL FROM UUSR WHERE NID = ?1 "
+      "UNION ALL SELECT 1, NFNCHR, NULL FROM UUSRFN WHERE CCODE = ?2 "
+      "UNION ALL SELECT 2, NULL, upper(substr(p.CPVG, CAST(f.NFNCHR AS INTEGER), 1)) FROM up "
+      "JOIN SRV_PRIVILEGE p ON p.NID = up.n JOIN UUSRFN f ON f.CCODE = ?2 AND f.NFNCHR >= 1");
+  read.Bind(1, std::int64_t{nid}).Bind(2, code);
+  PrivilegeRead result;
+  while (read.Row()) {
+    switch (read.Int(0)) {
+      case 0:
+        result.userFound = true;
+        result.deleted = !read.IsNull(1) && read.Int(1) == kDeletedState;
+        break;
+      case 1:
+        result.catalogued = !read.IsNull(1) && read.Int(1) >= 1;
+        break;
+      default: {
+        const std::string mark = read.Text(2);
+        if (mark == "M") result.flags.modify = result.flags.view = true;
+        if (mark == "V") result.flags.view = true;
+      }
+    }
   }
-  return flags;
+  return result;
+}
+
+}  // namespace
+
+std::optional<PrivilegeFlags> PrivilegeOf(StoreDb& db, int nid, std::string_view code) {
+  const PrivilegeRead read = ReadPrivilege(db, nid, code);
+  if (!read.catalogued) return std::nullopt;
+  return read.flags;
 }
 
 Rights RightsOf(StoreDb& db, const SessionState& session) {
   Rights rights;
   if (!session.LoggedOn()) return rights;
+  const PrivilegeRead read = ReadPrivilege(db, session.userNid, "UUSR");
   // A user deleted while its session is open keeps the session but loses every right.
-  Statement state(db, "SELECT NSTAT FROM UUSR WHERE NID = ?");
-  state.Bind(1, std::int64_t{session.userNid});
-  if (!state.Row() || (!state.IsNull(0) && state.Int(0) == kDeletedState)) return rights;
+  if (!read.userFound || read.deleted) return rights;
   rights.userNid = session.userNid;
   rights.admin = session.IsAdmin();
-  rights.manager = PrivilegeOf(db, session.userNid, "UUSR").value_or(PrivilegeFlags{}).modify;
+  rights.manager = read.flags.modify;
   return rights;
 }
 
