@@ -3,8 +3,9 @@
 //    primary-key lookup through client SQL, beside redis-benchmark's PING and GET against a
 //    redis-server started here on a loopback port and a temporary folder;
 //  - a logon storm of 50 clients logging on over and over: its rate against the Argon2id
-//    bound (cores / one verify's time, measured here on the store's own hash), and a
-//    logged-on client's light request p99 idle against during the storm.
+//    bound (cores / one check's time, the server's own check measured here on the store's
+//    own hash; libsodium's one-off verify shown beside it), and a logged-on client's light
+//    request p99 idle against during the storm.
 //
 //   server_bench [SECONDS_PER_RATE [rate|storm]]    (default 3, both parts)
 //
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "argon2_check.h"
 #include "server_process.h"
 #include "support/temp_dir.h"
 
@@ -151,24 +153,30 @@ std::string AdminHash(const std::string& store) {
   return hash;
 }
 
+// The check as the server makes it, in memory kept between checks.
 void Verify(const std::string& hash) {
+  if (!hrzsrv::CheckArgon2id(hash, kPassword)) Die("the administrator's hash does not verify");
+}
+
+// libsodium's verify, which maps and fills its memory afresh each time.
+void OneOffVerify(const std::string& hash) {
   if (crypto_pwhash_str_verify(hash.c_str(), kPassword, std::strlen(kPassword)) != 0) {
     Die("the administrator's hash does not verify");
   }
 }
 
 // Time of one verify on one thread: the median of a few.
-double VerifySeconds(const std::string& hash) {
+double VerifySeconds(const std::string& hash, void (*verify)(const std::string&)) {
   std::vector<double> times;
   for (int i = 0; i < 7; ++i) {
     const Clock::time_point start = Clock::now();
-    Verify(hash);
+    verify(hash);
     times.push_back(SecondsSince(start));
   }
   return hrzbench::Median(times);
 }
 
-// Verifies per second with a thread per core verifying plainly for seconds: the bound as
+// Checks per second with a thread per core checking plainly for seconds: the bound as
 // this machine gives it now, with whatever else runs on it.
 double ParallelVerifyRate(const std::string& hash, unsigned cores, double seconds) {
   const Clock::time_point start = Clock::now();
@@ -214,7 +222,8 @@ void RequestReply(const std::string& location, const Redis& redis, double second
 
 void LogonStorm(const std::string& location, const std::string& store, double seconds) {
   const std::string hash = AdminHash(store);
-  const double verify = VerifySeconds(hash);
+  const double verify = VerifySeconds(hash, Verify);
+  const double oneOff = VerifySeconds(hash, OneOffVerify);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const double bound = cores / verify;
   const double parallel = ParallelVerifyRate(hash, cores, seconds);
@@ -249,9 +258,9 @@ void LogonStorm(const std::string& location, const std::string& store, double se
 
   const double rate = static_cast<double>(logons) / elapsed;
   std::printf(
-      "\nlogon storm, %d clients: one verify %.1f ms, bound %u cores / verify = %.1f/s; "
-      "%u threads verifying plainly reach %.1f/s\n",
-      kStormClients, verify * 1e3, cores, bound, cores, parallel);
+      "\nlogon storm, %d clients: one check %.1f ms (libsodium's one-off verify %.1f ms), "
+      "bound %u cores / check = %.1f/s; %u threads checking plainly reach %.1f/s\n",
+      kStormClients, verify * 1e3, oneOff * 1e3, cores, bound, cores, parallel);
   std::printf("  logons/s %.1f: %.2f of the bound, %.2f of the plain parallel rate\n", rate,
               rate / bound, rate / parallel);
   const double idle99 = Quantile(idle, 0.99), storm99 = Quantile(during, 0.99);

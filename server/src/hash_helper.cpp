@@ -1,5 +1,6 @@
 #include "hash_helper.h"
 
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sodium.h>
@@ -14,11 +15,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "argon2_check.h"
+
 namespace hrzsrv {
 namespace {
 
 // Far above any password or hash the engine passes; a longer field means a broken channel.
 constexpr std::uint32_t kMaxField = 1 << 16;
+// A helper quiet this long gives back the memory it keeps for checks.
+constexpr int kQuietMilliseconds = 10000;
 
 bool ReadAll(int fd, void* data, std::size_t size) {
   auto* bytes = static_cast<unsigned char*>(data);
@@ -74,6 +79,12 @@ bool Receive(int fd, unsigned char* head, std::string* first, std::string* secon
 
 // SCHED_IDLE runs the helper only when a processor has nothing else to do; where it is not
 // allowed, the weakest nice value is the next best.
+// Waits until the next job arrives, giving back the checks' memory if none comes soon.
+void ReleaseMemoryWhenQuiet(int channel) {
+  pollfd job{channel, POLLIN, 0};
+  if (poll(&job, 1, kQuietMilliseconds) == 0) ReleaseArgon2CheckMemory();
+}
+
 void LowerThisProcessPriority() {
   sched_param param{};
   if (sched_setscheduler(0, SCHED_IDLE, &param) == 0) return;
@@ -97,6 +108,7 @@ void LowerThisProcessPriority() {
   for (;;) {
     PasswordJob job;
     unsigned char kind = 0;
+    ReleaseMemoryWhenQuiet(channel);
     if (!Receive(channel, &kind, &job.plain, &job.hash)) _exit(0);
     if (kind != PasswordJob::kMake && kind != PasswordJob::kVerify) _exit(1);
     job.kind = static_cast<PasswordJob::Kind>(kind);
@@ -121,7 +133,7 @@ void ComputePasswordJob(PasswordJob& job) {
     job.hash = job.ok ? text : "";
     return;
   }
-  job.ok = crypto_pwhash_str_verify(job.hash.c_str(), job.plain.data(), job.plain.size()) == 0;
+  job.ok = CheckArgon2id(job.hash, job.plain);
 }
 
 HashHelper::~HashHelper() {

@@ -1,7 +1,8 @@
-// Argon2id in a process of its own. Each hash maps, fills and unmaps 64 MiB; done inside the
-// server, a hash thread at the lowest priority would hold the server's address-space lock
-// while it waits for a processor, and every server thread that grows its heap would wait
-// with it. A helper has an address space of its own, so only the helper waits.
+// Argon2id in a process of its own. A new hash maps, fills and unmaps 64 MiB, and checks keep
+// theirs; done inside the server, a hash thread at the lowest priority would hold the server's
+// address-space lock while it waits for a processor, and every server thread that grows its
+// heap would wait with it, and the server would hold the checks' memory. A helper has an
+// address space of its own, so only the helper waits.
 #pragma once
 
 #include <sys/types.h>
