@@ -34,6 +34,10 @@ std::string Upper(std::string text) {
 bool ClientSqlGuard::Install(StoreDb& store) {
   sqlite3* db = store.sqlite();
   if (db == nullptr) return false;
+  // A guard installed again (the next logon of the session) starts from nothing.
+  columns_.clear();
+  plans_.clear();
+  lastPlan_ = {};
   Statement read(store,
                  "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p "
                  "WHERE m.type = 'table' ORDER BY m.name, p.cid");

@@ -48,7 +48,7 @@ class ClientSqlGuard {
   sqlite3_stmt* TakeRead(std::string_view sql) { return reads_ ? reads_->TakeFree(sql) : nullptr; }
   // Keeps stmt when it only reads and its text is sql exactly; else finalizes it.
   void GiveBackRead(sqlite3_stmt* stmt, std::string_view sql);
-  // Before the connection closes: its kept statements go.
+  // Before the connection goes back or closes: its kept statements go.
   void ForgetReads() { reads_.reset(); }
 
   // Between Arm and Disarm every row written on the connection is checked against rights.

@@ -34,7 +34,8 @@ constexpr int kProgressSteps = 1000;
 // thousand rows gives up and runs again on a worker.
 constexpr int kBriefChecks = 20;
 
-// PostgreSQL connections kept open between requests; beyond, a busy moment's extra ones close.
+// Store connections kept open between requests (PostgreSQL) or sessions (SQLite); beyond, a
+// busy moment's extra ones close.
 constexpr std::size_t kIdleStoreConnections = 16;
 
 // Stops client SQL whose client has gone or whose time is up. The engine's own statements
@@ -63,7 +64,7 @@ bool AttachStore(EngineState& engine, SessionState& session, std::string* error)
     session.db = engine.pool->Borrow(error);
     return session.db != nullptr;
   }
-  std::unique_ptr<StoreDb> db = OpenStoreDb(engine.path, false, error);
+  std::unique_ptr<StoreDb> db = engine.sessionStores->Borrow(error);
   if (!db) return false;
   // Client SQL runs on the SQLite connection itself, behind the authorizer and the step limit.
   if (sqlite3* raw = db->sqlite()) {
@@ -84,6 +85,7 @@ void EndRequest(EngineState& engine, SessionState& session) {
 void DetachStore(EngineState& engine, SessionState& session) {
   EndRequest(engine, session);
   session.sqlGuard.ForgetReads();
+  if (engine.sessionStores && session.db) engine.sessionStores->GiveBack(std::move(session.db));
   session.db.reset();
 }
 
@@ -249,6 +251,9 @@ std::unique_ptr<Engine> Engine::Open(const std::string& path, std::shared_ptr<co
         static_cast<std::size_t>(std::max(0, limits.clientSqlConnections)));
     state.pool = std::make_unique<StorePool>(path, kIdleStoreConnections);
     state.pool->GiveBack(std::move(db));
+  } else {
+    state.sessionStores = std::make_unique<StorePool>(path, kIdleStoreConnections);
+    state.sessionStores->GiveBack(std::move(db));
   }
   return engine;
 }

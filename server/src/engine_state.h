@@ -33,8 +33,11 @@ struct EngineState {
   EngineLimits limits;
   PublicKey publicKey{};
   SecretKey secretKey{};
-  std::unique_ptr<Presence> presence;       // the engine's heartbeat and its sessions' rows
-  std::unique_ptr<StorePool> pool;          // PostgreSQL: connections lent for one request each
+  std::unique_ptr<Presence> presence;  // the engine's heartbeat and its sessions' rows
+  std::unique_ptr<StorePool> pool;     // PostgreSQL: connections lent for one request each
+  // SQLite: connections lent to a session from its logon to its end, then kept for the next;
+  // opening one maps the store and prepares every statement anew.
+  std::unique_ptr<StorePool> sessionStores;
   std::unique_ptr<PgClientPool> pgClients;  // client SQL's connections on a PostgreSQL store
   // An Argon2id hash of nothing anyone knows: an unknown user code is checked against it so
   // that it costs what a wrong password costs. Made on first use.
@@ -109,7 +112,7 @@ struct SessionState {
 bool AttachStore(EngineState& engine, SessionState& session, std::string* error);
 // After a request: a PostgreSQL connection goes back to the engine's pool; an SQLite one stays.
 void EndRequest(EngineState& engine, SessionState& session);
-// The logon has ended: the session's store connection goes.
+// The logon has ended: the session's store connection goes back for another session.
 void DetachStore(EngineState& engine, SessionState& session);
 
 }  // namespace hrzsrv

@@ -115,6 +115,7 @@ class SqliteStoreDb final : public StoreDb {
     wait_ = wait;
     sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
   }
+  bool ResetForReuse() override;
 
   bool Open(const std::string& path, std::string* error);
   void GiveBack(sqlite3_stmt* stmt) { cache_.GiveBack(stmt); }
@@ -230,6 +231,20 @@ bool SqliteStoreDb::Commit() {
 void SqliteStoreDb::Rollback() {
   Run("ROLLBACK");
   EndTurn();
+}
+
+bool SqliteStoreDb::ResetForReuse() {
+  if (holdsTurn_ || sqlite3_get_autocommit(db_) == 0) return false;
+  for (sqlite3_stmt* stmt = sqlite3_next_stmt(db_, nullptr); stmt != nullptr;
+       stmt = sqlite3_next_stmt(db_, stmt)) {
+    if (sqlite3_stmt_busy(stmt)) return false;
+  }
+  // The last session's checks and limits point into that session; none may outlive it.
+  sqlite3_set_authorizer(db_, nullptr, nullptr);
+  sqlite3_preupdate_hook(db_, nullptr, nullptr);
+  sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+  LimitWait(std::chrono::milliseconds(kBusyMs));
+  return true;
 }
 
 bool SqliteStoreDb::Open(const std::string& path, std::string* error) {

@@ -76,9 +76,9 @@ class StoreDb {
   // How long statements of this connection wait for other writers from now on, where it
   // should be shorter than the store's own wait.
   virtual void LimitWait(std::chrono::milliseconds) {}
-  // Makes the connection as it was opened, for a request of another session: the store's own
-  // wait again, and nothing open. False when it broke or a transaction is still open: then
-  // it must be closed. An SQLite connection is never handed on.
+  // Makes the connection as it was opened, for another session: the store's own wait again,
+  // nothing open, and on SQLite no session's authorizer, hook or limit left on it. False
+  // when it broke or a transaction or statement is still open: then it must be closed.
   virtual bool ResetForReuse() { return false; }
   // The SQLite connection under an SQLite store (client SQL, its authorizer, backups);
   // null on PostgreSQL.

@@ -92,6 +92,9 @@ TEST_F(EngineTest, EachSizeLimitHasItsOwnStatus) {
   EXPECT_EQ(StoreText("select count(*) from UUSR"), "20");
 }
 
+// Store connections come back to the engine: the one it opened first serves the first logon,
+// and whatever logons and failures follow, no more stay open than sessions were logged on
+// at once.
 TEST_F(EngineTest, ASessionHoldsAStoreConnectionOnlyWhileLoggedOn) {
   const int before = CountEntries("/proc/self/fd");
   std::vector<std::unique_ptr<hrzsrv::Session>> strangers;
@@ -100,18 +103,30 @@ TEST_F(EngineTest, ASessionHoldsAStoreConnectionOnlyWhileLoggedOn) {
     EXPECT_EQ(Send(*strangers.back(), p::kHello, {}).status, p::kOk);
   }
   EXPECT_EQ(CountEntries("/proc/self/fd"), before);
-  auto& session = *strangers.front();
-  EXPECT_EQ(Logon(session, "bob", "wrong").status, p::kLogonWrong);
-  EXPECT_EQ(CountEntries("/proc/self/fd"), before) << "a failed logon keeps no connection";
-  EXPECT_EQ(Logon(session, "bob", "bob-pw1").status, p::kLogonOk);
-  if (OnPostgres()) {
-    // Between requests the session's connection waits in the engine's pool.
-    EXPECT_EQ(CountEntries("/proc/self/fd"), before);
-  } else {
-    EXPECT_GT(CountEntries("/proc/self/fd"), before);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Logon(*strangers[static_cast<std::size_t>(i)], "bob", "wrong").status,
+              p::kLogonWrong);
   }
-  EXPECT_EQ(Send(session, p::kLogoff, {}).status, p::kOk);
-  EXPECT_EQ(CountEntries("/proc/self/fd"), before);
+  EXPECT_EQ(CountEntries("/proc/self/fd"), before) << "failed logons keep no connection";
+  auto& bob = *strangers[0];
+  auto& carol = *strangers[1];
+  EXPECT_EQ(Logon(bob, "bob", "bob-pw1").status, p::kLogonOk);
+  EXPECT_EQ(CountEntries("/proc/self/fd"), before) << "the engine's connection serves bob";
+  EXPECT_EQ(Logon(carol, "carol", "carol-pw1").status, p::kLogonOk);
+  const int both = CountEntries("/proc/self/fd");
+  if (OnPostgres()) {
+    // Between requests the sessions' connections wait in the engine's pool.
+    EXPECT_EQ(both, before);
+  } else {
+    EXPECT_GT(both, before) << "carol has a connection of her own while bob holds his";
+  }
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Send(bob, p::kLogoff, {}).status, p::kOk);
+    EXPECT_EQ(Send(carol, p::kLogoff, {}).status, p::kOk);
+    EXPECT_EQ(Logon(carol, "carol", "carol-pw1").status, p::kLogonOk);
+    EXPECT_EQ(Logon(bob, "bob", "bob-pw1").status, p::kLogonOk);
+    EXPECT_EQ(CountEntries("/proc/self/fd"), both) << "round " << round;
+  }
 }
 
 TEST_F(EngineTest, UnknownCodesAreCountedLikeUsersAndTheirRowsStayFew) {

@@ -204,6 +204,30 @@ TEST_P(SecurityTest, AReadSentAgainSeesTheStoreAsItIsNowAndARefusedOneStaysRefus
   EXPECT_EQ(QueryText(bob.get(), name), "Alicia");
 }
 
+// A store connection outlives the logon it served: the next logon, on the same client
+// connection or another, is checked as its own user with nothing of the last one's.
+TEST_P(SecurityTest, EachLogonIsCheckedAsItsOwnUserWhicheverConnectionServedTheLast) {
+  const char* unlock = "update UUSR set NTRYLGN = null, DTRYLGNTM = null where NID = 312";
+  const char* ownPosition = "update UUSR set FDWGX = 10 where NID = 309";
+  int status = 0;
+  Connection client = LogonAs("alice", "alice-pw1");
+  ASSERT_NE(XCliDB_Logon(client.get(), "alice", "alice-pw1", 1, &status, nullptr, 0), 0);
+  EXPECT_EQ(XCliDB_ExecuteSQL(client.get(), unlock, 0, 0), 1) << "alice again";
+  ASSERT_NE(XCliDB_Logon(client.get(), "bob", "bob-pw1", 1, &status, nullptr, 0), 0);
+  const std::vector<std::string> before = Snapshot();
+  EXPECT_EQ(XCliDB_ExecuteSQL(client.get(), unlock, 0, 0), 0) << "bob after alice";
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(XCliDB_ExecuteSQL(client.get(), ownPosition, 0, 0), 1) << "bob's own row";
+  client.reset();
+  for (int i = 0; i < 3; ++i) {
+    Connection bob = LogonAs("bob", "bob-pw1");
+    const std::vector<std::string> now = Snapshot();
+    EXPECT_EQ(XCliDB_ExecuteSQL(bob.get(), unlock, 0, 0), 0) << "bob, connection " << i;
+    EXPECT_EQ(Snapshot(), now);
+    EXPECT_EQ(QueryText(bob.get(), "select FDWGX from UUSR where NID = 309"), "10.0");
+  }
+}
+
 TEST_P(SecurityTest, RenamingTheAdministratorAwayMakesNoOneElseTheAdministrator) {
   Connection bob = LogonAs("bob", "bob-pw1");
   EXPECT_EQ(XCliDB_ExecuteSQL(bob.get(), "update UUSR set CCODE = 'was-adm' where NID = 1", 0, 0),
