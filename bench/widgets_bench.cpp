@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_policy.h"
 #include "large_org.h"
 #include "plain_read.h"
 #include "served_store.h"
@@ -371,6 +372,7 @@ int FirstNid(sqlite3* db, const char* sql, int bindNid = -1) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  hrz::KeepFreedHeap();  // as hrzhost keeps it
   hrztest::App();
   benchmark::Initialize(&argc, argv);
 
