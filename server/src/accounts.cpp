@@ -71,7 +71,10 @@ class AttemptCounter {
   std::string AuditValue() const { return user_ ? "password" : code_; }
 
   bool Clear() const {
-    Statement clear(db_, "UPDATE UUSR SET NTRYLGN = NULL, DTRYLGNTM = NULL WHERE NID = ?");
+    // A user with nothing to clear writes nothing: a commit is a sync of the log.
+    Statement clear(db_,
+                    "UPDATE UUSR SET NTRYLGN = NULL, DTRYLGNTM = NULL WHERE NID = ? AND "
+                    "(NTRYLGN IS NOT NULL OR DTRYLGNTM IS NOT NULL)");
     BindKey(clear, 1);
     return clear.Done();
   }

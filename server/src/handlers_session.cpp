@@ -94,7 +94,9 @@ Reply Logon(Context& context, wire::BodyReader& in) {
   session.userCode = account->code;
   session.clientVersion = version;
   context.engine.presence->NoteOnline(context.db(), session, context.Now());
-  Statement versionUpdate(context.db(), "UPDATE UUSR SET NUPCLIVR = ? WHERE NID = ?");
+  Statement versionUpdate(
+      context.db(),
+      "UPDATE UUSR SET NUPCLIVR = ?1 WHERE NID = ?2 AND NUPCLIVR IS DISTINCT FROM ?1");
   versionUpdate.Bind(1, std::int64_t{session.clientVersion}).Bind(2, std::int64_t{account->nid});
   versionUpdate.Done();
   // The version and the machine are notes about the logon; failing to write them stops none.
