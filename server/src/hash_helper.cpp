@@ -77,14 +77,14 @@ bool Receive(int fd, unsigned char* head, std::string* first, std::string* secon
   return ReadAll(fd, head, 1) && ReadField(fd, first) && ReadField(fd, second);
 }
 
-// SCHED_IDLE runs the helper only when a processor has nothing else to do; where it is not
-// allowed, the weakest nice value is the next best.
 // Waits until the next job arrives, giving back the checks' memory if none comes soon.
 void ReleaseMemoryWhenQuiet(int channel) {
   pollfd job{channel, POLLIN, 0};
   if (poll(&job, 1, kQuietMilliseconds) == 0) ReleaseArgon2CheckMemory();
 }
 
+// SCHED_IDLE runs the helper only when a processor has nothing else to do; where it is not
+// allowed, the weakest nice value is the next best.
 void LowerThisProcessPriority() {
   sched_param param{};
   if (sched_setscheduler(0, SCHED_IDLE, &param) == 0) return;
